@@ -1,0 +1,31 @@
+// What a quick backup copies, where it lands in the backup folder, and how the user hears of it.
+#pragma once
+#include "fileops/FileCopy.h"
+
+#include <windows.h>
+
+extern const char AppTitle[];
+
+const int CoreFileCount = 4;
+extern const char* const CoreFiles[CoreFileCount];
+
+extern const char kPicturePattern[];         // in portraitDir
+extern const char kLineagePattern[];         // in lineageDir
+extern const char kAlbumPattern[];           // in homeDir
+extern const char kPictureSubfolder[];       // in the backup folder
+extern const char kLineageSubfolder[];
+extern const char kPictureRestorePattern[];
+extern const char kLineageRestorePattern[];
+
+int StartsWithDigit(WIN32_FIND_DATAA entry);
+
+// Copies CoreFiles in order from fromDir to toDir (null when absent); the index of the first
+// that failed, or CoreFileCount when all four were copied.
+int CopyCoreFiles(const char* fromDir, const char* toDir, char* source, char* destination);
+
+// The user hears and sees the operations only through these; tests replace them.
+extern BOOL(WINAPI* messageBeep)(UINT type);
+extern int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+const UINT OperationSound = 100;  // at the start and the end of every copying operation
+void ReportCopyError(const char* name);

@@ -1,0 +1,19 @@
+// Copies that carry the source's creation time, singly or for every entry a wildcard pattern finds.
+#pragma once
+#include <windows.h>
+
+// Nonzero to copy the entry; receives its own copy of the find record.
+typedef int (*FindFilter)(WIN32_FIND_DATAA entry);
+
+BOOL CopyFileWithCreationTime(const char* source, const char* destination, BOOL failIfExists);
+
+// Copy each file that pattern finds into destDir (a prefix ending in a backslash); folders are passed over.
+// Result: number copied, or -1 when a copy failed or the walk ended on an error.
+int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExists);
+
+// As above, but filter alone decides about every entry, folders included; -2 without a filter.
+int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter);
+
+// Cut path after its last backslash; outputs are PathBuffer-sized and may be null.
+// Writes nothing and returns false when path is null, empty or too long for a PathBuffer.
+bool SplitPath(const char* path, char* folderOut, char* nameOut);

@@ -1,0 +1,49 @@
+#include "PathBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+void* (*allocatePathBuffer)(size_t size) = std::malloc;
+
+bool TakePathBuffers(char* buffers[WorkBufferCount])
+{
+    bool all = true;
+    for (int i = 0; i < WorkBufferCount; ++i) {
+        buffers[i] = static_cast<char*>(allocatePathBuffer(PathBufferSize));
+        if (!buffers[i])
+            all = false;
+        else
+            buffers[i][0] = '\0';
+    }
+    if (!all)
+        ReleasePathBuffers(buffers);
+    return all;
+}
+
+void ReleasePathBuffers(char* buffers[WorkBufferCount])
+{
+    for (int i = 0; i < WorkBufferCount; ++i) {
+        std::free(buffers[i]);
+        buffers[i] = nullptr;
+    }
+}
+
+bool ComposePath(char* out, const char* first, const char* second, const char* third)
+{
+    out[0] = '\0';
+    if (!first || !second || !third)
+        return false;
+    const char* parts[] = {first, second, third};
+    size_t used = 0;
+    for (const char* part : parts) {
+        size_t length = std::strlen(part);
+        if (length >= PathBufferSize - used) {
+            out[0] = '\0';
+            return false;
+        }
+        std::memcpy(out + used, part, length);
+        used += length;
+    }
+    out[used] = '\0';
+    return true;
+}

@@ -1,0 +1,17 @@
+// Bounded path texts: every path of the program is composed here.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+
+const size_t PathBufferSize = MAX_PATH;  // 259 characters and the NUL
+const int WorkBufferCount = 3;
+
+// Heap buffers of PathBufferSize bytes; all or none are taken.
+bool TakePathBuffers(char* buffers[WorkBufferCount]);
+void ReleasePathBuffers(char* buffers[WorkBufferCount]);
+
+// out = first + second + third, or "" and false when a part is null or the result would not fit.
+bool ComposePath(char* out, const char* first, const char* second, const char* third = "");
+
+// Replaceable so that tests can make an allocation fail.
+extern void* (*allocatePathBuffer)(size_t size);

@@ -1,0 +1,171 @@
+#include "Feedback.h"
+#include "HostRegistry.h"
+#include "backup/Backup.h"
+#include "backup/BackupSet.h"
+#include "fileops/PathBuffer.h"
+#include "host/HostSettings.h"
+
+#include <cstdlib>
+
+using Names = std::vector<std::string>;
+
+static const Events kQuietBackup = {"beep 100", "beep 100"};
+
+class BackupTest : public OperationTest {
+protected:
+    void SetUp() override
+    {
+        OperationTest::SetUp();
+        for (const char* name : CoreFiles)
+            WriteFile(home / name, std::string("core ") + name);
+        for (const char* name : {"summer.Keepsakes", "winter.Keepsakes"})
+            WriteFile(home / name, name);
+        for (const char* name : {"1234.qpt", "7abc.qpt", "abcd.qpt", "12345.qpt"})
+            WriteFile(portraits / name, name);
+        for (const char* name : {"0001.qln", "x001.qln"})
+            WriteFile(lineage / name, name);
+    }
+};
+
+TEST(StartsWithDigit, AcceptsOnlyAnAsciiDigitFirst)
+{
+    struct Case {
+        const char* name;
+        int expected;
+    } cases[] = {{"0abc.qpt", 1}, {"9", 1}, {"7abc.qpt", 1}, {"abcd.qpt", 0}, {"", 0},
+                 {"/123", 0}, {":123", 0}, {"\xB9" "123", 0}};
+    for (const Case& c : cases) {
+        WIN32_FIND_DATAA entry = {};
+        lstrcpynA(entry.cFileName, c.name, MAX_PATH);
+        EXPECT_EQ(c.expected, StartsWithDigit(entry)) << c.name;
+    }
+    WIN32_FIND_DATAA folder = {};
+    folder.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    lstrcpynA(folder.cFileName, "1999", MAX_PATH);
+    EXPECT_EQ(1, StartsWithDigit(folder));
+}
+
+TEST_F(BackupTest, FirstBackupCreatesTheLayoutAndCopiesExactlyTheSet)
+{
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ(kQuietBackup, events);
+    EXPECT_EQ((Names{"Lineage", "Portraits", "The Barrow", "The Roster", "biome.qvs", "cradle.qvs",
+                     "summer.Keepsakes", "winter.Keepsakes"}),
+              ListFolder(Backup("")));
+    // Wine's "????" matches exactly four characters, so 12345.qpt is not found here.
+    EXPECT_EQ((Names{"1234.qpt", "7abc.qpt"}), ListFolder(Backup("Portraits\\")));
+    EXPECT_EQ((Names{"0001.qln"}), ListFolder(Backup("Lineage\\")));
+    for (const char* name : CoreFiles)
+        EXPECT_EQ(std::string("core ") + name, ReadFile(Backup(name)));
+    EXPECT_EQ("7abc.qpt", ReadFile(Backup("Portraits\\7abc.qpt")));
+    EXPECT_EQ(0, backupInProgress);
+}
+
+TEST_F(BackupTest, SecondBackupReplacesEveryCopySilently)
+{
+    BackupToFolder("AUTOSAVE");
+    WriteFile(home / "The Barrow", "changed");
+    WriteFile(portraits / "1234.qpt", "changed");
+    DeleteFileA((portraits / "7abc.qpt").c_str());
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{"beep 100", "beep 100", "beep 100", "beep 100"}), events);
+    EXPECT_EQ("changed", ReadFile(Backup("The Barrow")));
+    EXPECT_EQ("changed", ReadFile(Backup("Portraits\\1234.qpt")));
+    EXPECT_EQ("7abc.qpt", ReadFile(Backup("Portraits\\7abc.qpt")));  // nothing is ever deleted
+}
+
+TEST_F(BackupTest, MissingCoreFileStopsTheCopyingWithTheBox)
+{
+    DeleteFileA((home / "The Roster").c_str());
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("The Roster"), "beep 100"}), events);
+    EXPECT_TRUE(Exists(Backup("biome.qvs")));
+    EXPECT_TRUE(Exists(Backup("cradle.qvs")));
+    EXPECT_FALSE(Exists(Backup("The Barrow")));
+    EXPECT_FALSE(Exists(Backup("summer.Keepsakes")));
+    EXPECT_EQ(0, backupInProgress);
+}
+
+TEST_F(BackupTest, MissingFirstCoreFileStillLeavesThePicturesCopied)
+{
+    DeleteFileA((home / "biome.qvs").c_str());
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Names{"Lineage", "Portraits"}), ListFolder(Backup("")));
+    EXPECT_EQ((Names{"1234.qpt", "7abc.qpt"}), ListFolder(Backup("Portraits\\")));
+}
+
+TEST_F(BackupTest, SecondBackupFromInsideTheErrorBoxDoesNothing)
+{
+    DeleteFileA((home / "cradle.qvs").c_str());
+    int flagInsideBox = -1;
+    onBox = [&](const std::string&, UINT) {
+        flagInsideBox = backupInProgress;
+        BackupToFolder("AUTOSAVE");
+        return IDOK;
+    };
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ(1, flagInsideBox);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs"), "beep 100"}), events);
+    EXPECT_EQ(0, backupInProgress);
+
+    WriteFile(home / "cradle.qvs", "back");
+    events.clear();
+    BackupToFolder("AUTOSAVE");
+    EXPECT_EQ(kQuietBackup, events);
+}
+
+TEST_F(BackupTest, PathsThatDoNotFitAreFailedCopiesNeverShortenedOnes)
+{
+    // 250 characters of folder: "biome.qvs" just fits in 259, "cradle.qvs" does not.
+    std::string longHome = home.Path() + std::string(250 - home.Path().size() - 1, 'h') + "\\";
+    ASSERT_EQ(250u, longHome.size());
+    MakeFolder(longHome);
+    for (const char* name : CoreFiles)
+        WriteFile(longHome + name, name);
+    SetHostValue("Home Directory", longHome);
+    ReadHostSettings();
+
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs"), "beep 100"}), events);
+    EXPECT_EQ("biome.qvs", ReadFile(Backup("biome.qvs")));
+    EXPECT_FALSE(Exists(Backup("cradle.qvs")));
+}
+
+TEST_F(BackupTest, WithoutHostSettingsNothingIsTakenFromTheCurrentDirectory)
+{
+    DeleteHostKey();
+    ReadHostSettings();
+    for (const char* name : CoreFiles)
+        WriteFile(cwd / name, name);
+    WriteFile(cwd / "1234.qpt", "stray");
+    WriteFile(cwd / "stray.Keepsakes", "stray");
+
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Names{"Lineage", "Portraits"}), ListFolder(Backup("")));
+    EXPECT_TRUE(ListFolder(Backup("Portraits\\")).empty());
+}
+
+static void* NoMemory(size_t)
+{
+    return nullptr;
+}
+
+TEST_F(BackupTest, WithoutWorkingMemoryNothingIsCopiedAndTheUserIsTold)
+{
+    allocatePathBuffer = NoMemory;
+    BackupToFolder("AUTOSAVE");
+    allocatePathBuffer = std::malloc;
+
+    EXPECT_EQ((Events{"beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_FALSE(Exists(Backup("")));
+    EXPECT_EQ(0, backupInProgress);
+}

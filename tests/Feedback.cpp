@@ -1,0 +1,51 @@
+#include "Feedback.h"
+
+#include "HostRegistry.h"
+#include "backup/BackupSet.h"
+#include "host/HostSettings.h"
+
+Events OperationTest::events;
+std::function<int(const std::string&, UINT)> OperationTest::onBox;
+
+const char kRestoreQuestionBox[] =
+    "box 36 Hollowkeep 0.2|It is not recommended that you restore while Quorvane is running.\n"
+    "Are you sure that you want to restore?";
+
+std::string ErrorBox(const char* name)
+{
+    return std::string("box 16 Hollowkeep 0.2|Error copying file ") + name;
+}
+
+BOOL WINAPI OperationTest::RecordBeep(UINT type)
+{
+    events.push_back("beep " + std::to_string(type));
+    return TRUE;
+}
+
+int WINAPI OperationTest::RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
+{
+    events.push_back("box " + std::to_string(type) + " " + caption + "|" + text);
+    if (onBox)
+        return onBox(text, type);
+    return (type & MB_YESNO) ? IDYES : IDOK;
+}
+
+void OperationTest::SetUp()
+{
+    events.clear();
+    onBox = nullptr;
+    messageBeep = RecordBeep;
+    messageBox = RecordBox;
+    SetHostFolders(home.Path(), portraits.Path(), lineage.Path());
+    ReadHostSettings();
+    GetCurrentDirectoryA(MAX_PATH, previousDirectory);
+    SetCurrentDirectoryA(cwd.Path().c_str());
+}
+
+void OperationTest::TearDown()
+{
+    SetCurrentDirectoryA(previousDirectory);
+    DeleteHostKey();
+    messageBeep = MessageBeep;
+    messageBox = MessageBoxA;
+}

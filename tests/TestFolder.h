@@ -1,0 +1,22 @@
+// Scratch folders and small file helpers for tests that work on real files.
+#pragma once
+#include <string>
+#include <vector>
+
+// A fresh folder under the temporary directory, removed with everything in it on destruction.
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    const std::string& Path() const { return path; }  // ends with a backslash
+    std::string operator/(const std::string& name) const { return path + name; }
+
+private:
+    std::string path;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);  // "<missing>" when it cannot be read
+bool Exists(const std::string& path);
+void MakeFolder(const std::string& path);
+std::vector<std::string> ListFolder(const std::string& folder);  // sorted names, no "." or ".."
