@@ -2,7 +2,7 @@
 # Source it; it defines functions only.
 
 HK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-HK_BUILD="$HK_ROOT/build"
+HK_BUILD="${HK_BUILD:-$HK_ROOT/build}"  # overridable, so that parallel work trees keep apart
 HK_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick
              cmake make googletest)
 HK_STARTED_PIDS=()
