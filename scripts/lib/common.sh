@@ -67,9 +67,9 @@ hk_start_wine() {
     export WINEPREFIX="${1:-$HK_BUILD/wineprefix}" WINEARCH=win32 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     command -v wine >/dev/null || hk_die "wine not found"
-    wineserver -p
-    HK_WINE_STARTED=1
     if [ ! -f "$WINEPREFIX/.hollowkeep-ready" ]; then
+        # A prefix left half-made by an interrupted run is made again from scratch.
+        case "$WINEPREFIX" in "$HK_BUILD"/*) rm -rf "$WINEPREFIX" ;; esac
         wineboot -i >/dev/null 2>&1 || hk_die "wineboot failed for $WINEPREFIX"
         # No window manager: unmanaged windows avoid a 2 s wait on every hide; a crash must end the
         # process instead of waiting in a dialog.
@@ -84,9 +84,12 @@ REGEDIT4
 REG
         wine regedit /S "$WINEPREFIX/hollowkeep.reg" >/dev/null 2>&1
         wineserver -w
-        wineserver -p
         touch "$WINEPREFIX/.hollowkeep-ready"
     fi
+    # A persistent server of our own, started before any program under test so that its services
+    # inherit none of that program's debug settings.
+    wineserver -p
+    HK_WINE_STARTED=1
     # Start the prefix's services now, detached from our output: a service that inherited a
     # test runner's pipe would keep the runner waiting for the end of it.
     wine wineboot >/dev/null 2>&1 </dev/null
