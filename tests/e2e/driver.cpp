@@ -1,0 +1,306 @@
+// Drives a running hollowkeep.exe from outside, the way the shell and a user's clicks reach it:
+// one step per run, so that the runner can look at the trace and the disk between steps.
+//
+//   driver window                  wait for the program's window; print its title and visibility
+//   driver icon <id>               say whether the shell holds an icon of that id for the window
+//   driver tray <mouse message>    post the tray callback message, as the shell does
+//   driver command <id> [<code>]   post WM_COMMAND with a notification code in the high word
+//   driver close                   post WM_CLOSE
+//   driver taskbar-created         post "TaskbarCreated", as a restarted shell does
+//   driver boxes <count>           wait until the program has that many message boxes open; print them
+//   driver press <OK|Yes|No>       click that button in the program's box that accepts input
+//   driver show-icons <ico>...     own tray icon showing each file in turn, the next one after each
+//                                  line read from stdin: reference pictures of the notification area
+#include <windows.h>
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kProgramClass[] = "Hollowkeep 0.2";
+const char kBoxClass[] = "#32770";
+const char kBoxCaption[] = "Hollowkeep 0.2";
+const char kTrayMessageName[] = "Hollowkeep";
+const char kTaskbarCreatedName[] = "TaskbarCreated";
+const char kReferenceClass[] = "Hollowkeep e2e reference icons";
+const UINT kProgramIconId = 16838;
+const UINT kReferenceIconId = 1;
+const int kBoxTextId = 0xFFFF;  // the static control that holds a message box's text
+const DWORD kTimeoutMs = 10000;
+const DWORD kPollMs = 20;
+const int kTextSize = 1024;
+const int kMaxBoxes = 8;
+const int kIconSize = 32;
+
+enum ExitCode { kDone = 0, kNotFound = 2, kTimedOut = 3, kUsage = 64 };
+
+struct Button {
+    int id;
+    const char* name;
+};
+const Button kButtons[] = {{IDOK, "OK"},         {IDCANCEL, "Cancel"}, {IDABORT, "Abort"}, {IDRETRY, "Retry"},
+                           {IDIGNORE, "Ignore"}, {IDYES, "Yes"},       {IDNO, "No"}};
+
+int Fail(ExitCode code, const char* what)
+{
+    std::fprintf(stderr, "driver: %s\n", what);
+    return code;
+}
+
+HWND FindProgramWindow()
+{
+    return FindWindowExA(nullptr, nullptr, kProgramClass, nullptr);
+}
+
+int CountProgramWindows()
+{
+    int count = 0;
+    for (HWND w = FindProgramWindow(); w; w = FindWindowExA(nullptr, w, kProgramClass, nullptr))
+        ++count;
+    return count;
+}
+
+// The program's window once it exists and the program has finished starting (the shell's first
+// notifications may arrive inside NIM_ADD, so nothing is posted before it waits for input).
+HWND AwaitProgramWindow()
+{
+    HWND window = nullptr;
+    for (DWORD waited = 0; !(window = FindProgramWindow()) && waited < kTimeoutMs; waited += kPollMs)
+        Sleep(kPollMs);
+    if (!window)
+        return nullptr;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (process) {
+        WaitForInputIdle(process, kTimeoutMs);
+        CloseHandle(process);
+    }
+    return window;
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+// A box's text with its line breaks written as \n, so that it prints on one line.
+void PrintEscaped(const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n')
+            std::fputs("\\n", stdout);
+        else if (*c != '\r')
+            std::fputc(*c, stdout);
+    }
+}
+
+bool ButtonShown(HWND box, int id)
+{
+    HWND button = GetDlgItem(box, id);
+    return button && IsWindowVisible(button);
+}
+
+struct BoxSearch {
+    DWORD pid;
+    HWND found[kMaxBoxes];
+    int count;
+};
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM param)
+{
+    BoxSearch& search = *reinterpret_cast<BoxSearch*>(param);
+    char className[kTextSize];
+    char caption[kTextSize];
+    if (ProcessOf(window) != search.pid || !GetClassNameA(window, className, kTextSize) ||
+        std::strcmp(className, kBoxClass) != 0)
+        return TRUE;
+    GetWindowTextA(window, caption, kTextSize);
+    if (std::strcmp(caption, kBoxCaption) == 0 && IsWindowVisible(window) && search.count < kMaxBoxes)
+        search.found[search.count++] = window;
+    return TRUE;
+}
+
+BoxSearch FindBoxes(HWND program)
+{
+    BoxSearch search = {ProcessOf(program), {}, 0};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
+    return search;
+}
+
+// One line per box: box "<text>" <buttons>
+void PrintBox(HWND box)
+{
+    char text[kTextSize] = "";
+    GetWindowTextA(GetDlgItem(box, kBoxTextId), text, kTextSize);
+    std::fputs("box \"", stdout);
+    PrintEscaped(text);
+    std::fputs("\"", stdout);
+    for (const Button& button : kButtons) {
+        if (ButtonShown(box, button.id))
+            std::printf(" %s", button.name);
+    }
+    std::fputs("\n", stdout);
+}
+
+int AwaitBoxes(HWND program, int wanted)
+{
+    BoxSearch search = FindBoxes(program);
+    for (DWORD waited = 0; search.count != wanted && waited < kTimeoutMs; waited += kPollMs) {
+        Sleep(kPollMs);
+        search = FindBoxes(program);
+    }
+    for (int i = 0; i < search.count; ++i)
+        PrintBox(search.found[i]);
+    return search.count == wanted ? kDone : Fail(kTimedOut, "the program's boxes did not come to that count");
+}
+
+const Button* ButtonNamed(const char* name)
+{
+    for (const Button& button : kButtons) {
+        if (std::strcmp(button.name, name) == 0)
+            return &button;
+    }
+    return nullptr;
+}
+
+// A box under another one is disabled; the one that takes input is where the user would click.
+int PressButton(HWND program, const char* name)
+{
+    const Button* button = ButtonNamed(name);
+    if (!button)
+        return Fail(kUsage, "no such button name");
+    BoxSearch search = FindBoxes(program);
+    for (int i = 0; i < search.count; ++i) {
+        HWND box = search.found[i];
+        if (IsWindowEnabled(box) && ButtonShown(box, button->id)) {
+            PostMessageA(GetDlgItem(box, button->id), BM_CLICK, 0, 0);
+            return kDone;
+        }
+    }
+    return Fail(kNotFound, "no box of the program offers that button");
+}
+
+// The shell accepts a change of nothing only for an icon it holds: this asks about the icon
+// without changing it.
+int PrintIconHeld(HWND program, UINT id)
+{
+    NOTIFYICONDATAA record = {};
+    record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    record.hWnd = program;
+    record.uID = id;
+    std::printf("icon %u %s\n", id, Shell_NotifyIconA(NIM_MODIFY, &record) ? "held" : "not held");
+    return kDone;
+}
+
+int PrintWindow(HWND window)
+{
+    char title[kTextSize] = "";
+    GetWindowTextA(window, title, kTextSize);
+    std::printf("window \"%s\" visible %d count %d\n", title, IsWindowVisible(window) ? 1 : 0, CountProgramWindows());
+    return kDone;
+}
+
+UINT ParseNumber(const char* text)
+{
+    return static_cast<UINT>(std::strtoul(text, nullptr, 0));
+}
+
+int Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessageA(window, message, wParam, lParam) ? kDone : Fail(kNotFound, "the post failed");
+}
+
+NOTIFYICONDATAA ReferenceIconRecord(HWND window)
+{
+    NOTIFYICONDATAA record = {};
+    record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    record.hWnd = window;
+    record.uID = kReferenceIconId;
+    record.uFlags = NIF_ICON;
+    return record;
+}
+
+// The shell draws these exactly as it draws the program's own pictures, so a crop of each is a
+// reference that needs no guess about how the shell scales an icon down.
+int ShowIcons(int count, char** files)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kReferenceClass;
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, kReferenceClass, kReferenceClass, 0, 0, 0, 0, 0, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (!window)
+        return Fail(kNotFound, "no window for the reference icons");
+
+    NOTIFYICONDATAA record = ReferenceIconRecord(window);
+    DWORD operation = NIM_ADD;
+    char line[kTextSize];
+    for (int i = 0; i < count; ++i) {
+        record.hIcon = static_cast<HICON>(LoadImageA(nullptr, files[i], IMAGE_ICON, kIconSize, kIconSize, LR_LOADFROMFILE));
+        if (!record.hIcon)
+            return Fail(kNotFound, "an icon file could not be loaded");
+        Shell_NotifyIconA(operation, &record);
+        operation = NIM_MODIFY;
+        std::printf("shown %s\n", files[i]);
+        std::fflush(stdout);
+        if (!std::fgets(line, sizeof line, stdin))
+            break;
+    }
+    Shell_NotifyIconA(NIM_DELETE, &record);
+    DestroyWindow(window);
+    return kDone;
+}
+
+int Usage()
+{
+    return Fail(kUsage, "usage: driver window | icon <id> | tray <message> | command <id> [<code>] | close | taskbar-created"
+                        " | boxes <count> | press <button> | show-icons <ico>...");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Lines for a Unix shell: no carriage returns.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (argc < 2)
+        return Usage();
+    const char* step = argv[1];
+    if (std::strcmp(step, "show-icons") == 0)
+        return ShowIcons(argc - 2, argv + 2);
+
+    HWND program = AwaitProgramWindow();
+    if (!program)
+        return Fail(kNotFound, "the program's window did not appear");
+
+    if (std::strcmp(step, "window") == 0)
+        return PrintWindow(program);
+    if (std::strcmp(step, "icon") == 0 && argc == 3)
+        return PrintIconHeld(program, ParseNumber(argv[2]));
+    if (std::strcmp(step, "tray") == 0 && argc == 3)
+        return Post(program, RegisterWindowMessageA(kTrayMessageName), kProgramIconId, ParseNumber(argv[2]));
+    if (std::strcmp(step, "command") == 0 && (argc == 3 || argc == 4)) {
+        WORD code = argc == 4 ? static_cast<WORD>(ParseNumber(argv[3])) : 0;
+        return Post(program, WM_COMMAND, MAKEWPARAM(ParseNumber(argv[2]), code), 0);
+    }
+    if (std::strcmp(step, "close") == 0)
+        return Post(program, WM_CLOSE, 0, 0);
+    if (std::strcmp(step, "taskbar-created") == 0)
+        return Post(program, RegisterWindowMessageA(kTaskbarCreatedName), 0, 0);
+    if (std::strcmp(step, "boxes") == 0 && argc == 3)
+        return AwaitBoxes(program, static_cast<int>(ParseNumber(argv[2])));
+    if (std::strcmp(step, "press") == 0 && argc == 3)
+        return PressButton(program, argv[2]);
+    return Usage();
+}

@@ -1,0 +1,339 @@
+# Runs hollowkeep.exe under Wine for one case and observes it: the host's folders and registry key,
+# the program's relay trace turned into events, its window and boxes through the driver, the screen.
+# Sourced by run-case; expects DISPLAY and WINEPREFIX from scripts/test.
+
+TRACED_CALLS='user32.MessageBeep;user32.MessageBoxA;shell32.Shell_NotifyIconA;user32.TrackPopupMenu'
+HOST_KEY='HKEY_LOCAL_MACHINE\Software\Harrowick\Quorvane\1.0'
+WAIT_SECONDS=10
+POLL_SECONDS=0.05
+# Wine's tray window (no window manager) draws its first icon in this 16x16 cell; measured.
+ICON_CELL_X=5
+ICON_CELL_Y=24
+ICON_CELL_SIZE=16
+# The popup menu's first and last items lie this far inside its top and bottom edges.
+MENU_ITEM_INSET=12
+CORE_FILES=(biome.qvs cradle.qvs "The Roster" "The Barrow")
+
+PROGRAM_PID=
+CASE_DIR=
+
+fail() {
+    printf 'FAIL: %s\n' "$*" >&2
+    [ -f "${RELAY_LOG:-}" ] && { echo "events so far:" >&2; events >&2; }
+    exit 1
+}
+
+# Whatever happens, nothing of this case outlives it.
+stop_all() {
+    stop_references
+    stop_program
+}
+
+# Its input closed, the reference driver takes its icon away and ends.
+stop_references() {
+    [ -n "${REFERENCES_PID:-}" ] || return 0
+    local pid=$REFERENCES_PID input=${REFERENCES[1]:-}
+    REFERENCES_PID=
+    [ -n "$input" ] && exec {input}>&-
+    sleep 0.5
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+stop_program() {
+    [ -n "$PROGRAM_PID" ] || return 0
+    if kill -0 "$PROGRAM_PID" 2>/dev/null; then
+        kill "$PROGRAM_PID" 2>/dev/null
+        sleep 0.5
+        kill -9 "$PROGRAM_PID" 2>/dev/null
+    fi
+    wait "$PROGRAM_PID" 2>/dev/null
+    PROGRAM_PID=
+}
+
+begin_case() {
+    [ -n "${DISPLAY:-}" ] && [ -n "${WINEPREFIX:-}" ] || { echo "run through scripts/test (DISPLAY, WINEPREFIX)" >&2; exit 1; }
+    CASE_DIR="$OUT_ROOT/$1"
+    rm -rf "$CASE_DIR"
+    mkdir -p "$CASE_DIR/host/home" "$CASE_DIR/host/portraits" "$CASE_DIR/host/lineage" "$CASE_DIR/run"
+    HOME_DIR="$CASE_DIR/host/home"
+    PORTRAIT_DIR="$CASE_DIR/host/portraits"
+    LINEAGE_DIR="$CASE_DIR/host/lineage"
+    RUN_DIR="$CASE_DIR/run"
+    BACKUP_DIR="$RUN_DIR/AUTOSAVE"
+    RELAY_LOG="$CASE_DIR/relay.log"
+    trap stop_all EXIT
+    # The pointer rests away from the notification area, where it would send mouse notifications.
+    xdotool mousemove 600 600
+}
+
+winpath() {
+    local path="Z:$1"
+    printf '%s' "${path//\//\\}"
+}
+
+# In a .reg file's strings every backslash is doubled.
+reg_string() {
+    local path
+    path=$(winpath "$1")
+    printf '"%s"' "${path//\\/\\\\}"
+}
+
+# The home folder is given without its trailing backslash, the program adds it.
+write_registry() {
+    local reg="$CASE_DIR/host.reg"
+    cat >"$reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Debug]
+"RelayInclude"="$TRACED_CALLS"
+
+[-$HOST_KEY]
+
+[$HOST_KEY]
+"Home Directory"=$(reg_string "$HOME_DIR")
+"Portrait Directory"=$(reg_string "$PORTRAIT_DIR/")
+"Lineage Directory"=$(reg_string "$LINEAGE_DIR/")
+REG
+    wine regedit /S "$(winpath "$reg")" >/dev/null 2>&1 || fail "regedit could not import $reg"
+}
+
+# Each file holds its own name and where it came from, so that a copy shows its source.
+put() {
+    local dir=$1 name
+    shift
+    for name in "$@"; do
+        printf '%s from %s\n' "$name" "$(basename "$dir")" >"$dir/$name"
+    done
+}
+
+# The whole backup set, each kind with names the backup must pass over.
+lay_out_host() {
+    put "$HOME_DIR" "${CORE_FILES[@]}" Hall.Keepsakes Spring.Keepsakes notes.txt
+    put "$PORTRAIT_DIR" 7abc.qpt 0001.qpt abcd.qpt 12345.qpt 5xyz.qln
+    put "$LINEAGE_DIR" 3xyz.qln x123.qln 4abc.qpt
+}
+
+FULL_BACKUP=(
+    "Hall.Keepsakes" "Lineage/3xyz.qln" "Portraits/0001.qpt" "Portraits/7abc.qpt" "Spring.Keepsakes"
+    "The Barrow" "The Roster" "biome.qvs" "cradle.qvs"
+)
+
+# Relative paths of the files under a folder, one a line, sorted.
+list_files() {
+    [ -d "$1" ] || return 0
+    (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+expect_files() {
+    local dir=$1
+    shift
+    local expected actual
+    expected=$( (($#)) && printf '%s\n' "$@" | LC_ALL=C sort)
+    actual=$(list_files "$dir")
+    [ "$actual" = "$expected" ] ||
+        fail "files in $dir: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | tr '\n' ' ')"
+}
+
+# Every file of the backup is the same as the host file it was copied from.
+expect_backup_matches_host() {
+    local file source
+    while IFS= read -r file; do
+        case $file in
+            Portraits/*) source="$PORTRAIT_DIR/${file#Portraits/}" ;;
+            Lineage/*) source="$LINEAGE_DIR/${file#Lineage/}" ;;
+            *) source="$HOME_DIR/$file" ;;
+        esac
+        cmp -s "$source" "$BACKUP_DIR/$file" || fail "AUTOSAVE/$file differs from $source"
+    done < <(list_files "$BACKUP_DIR")
+}
+
+start_program() {
+    write_registry
+    (cd "$RUN_DIR" && WINEDEBUG=+relay exec wine "$EXE" "$@" >/dev/null 2>"$RELAY_LOG" </dev/null) &
+    PROGRAM_PID=$!
+    drive window >"$CASE_DIR/window.txt" || fail "the program's window did not appear"
+    # Another copy would own the first place in the tray and take the clicks meant for this one.
+    grep -q ' count 1$' "$CASE_DIR/window.txt" || fail "another copy of the program is running"
+}
+
+drive() {
+    WINEDEBUG=-all wine "$DRIVER" "$@"
+}
+
+# The program's traced calls, one a line: NIM_ADD, NIM_MODIFY, NIM_DELETE, "beep 100",
+# "box 0x24 <caption>|<text>", "menu <flags> <x> <y>".
+events() {
+    local line re_box='MessageBoxA\([0-9a-f]+,[0-9a-f]+ "([^"]*)",[0-9a-f]+ "([^"]*)",([0-9a-f]+)\)'
+    local re_menu='TrackPopupMenu\([0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),'
+    local operations=(NIM_ADD NIM_MODIFY NIM_DELETE)
+    grep -aE 'Call (user32|shell32)\.' "$RELAY_LOG" | while IFS= read -r line; do
+        if [[ $line =~ Shell_NotifyIconA\(([0-9a-f]+), ]]; then
+            echo "${operations[$((16#${BASH_REMATCH[1]}))]:-NIM_$((16#${BASH_REMATCH[1]}))}"
+        elif [[ $line =~ MessageBeep\(([0-9a-f]+)\) ]]; then
+            echo "beep $((16#${BASH_REMATCH[1]}))"
+        elif [[ $line =~ $re_box ]]; then
+            printf 'box 0x%x %s|%s\n' "$((16#${BASH_REMATCH[3]}))" "${BASH_REMATCH[2]}" "${BASH_REMATCH[1]}"
+        elif [[ $line =~ $re_menu ]]; then
+            echo "menu $((16#${BASH_REMATCH[1]})) $((16#${BASH_REMATCH[2]})) $((16#${BASH_REMATCH[3]}))"
+        fi
+    done
+}
+
+count_events() {
+    events | grep -cxF -- "$1"
+}
+
+# Waits until the event has happened count times in all; a later step may rely on the earlier ones.
+await_event() {
+    local event=$1 count=${2:-1} deadline=$((SECONDS + WAIT_SECONDS))
+    while (($(count_events "$event") < count)); do
+        ((SECONDS < deadline)) || fail "waited in vain for \"$event\" to happen $count times"
+        sleep "$POLL_SECONDS"
+    done
+}
+
+expect_events() {
+    local expected actual
+    expected=$(printf '%s\n' "$@")
+    actual=$(events | tee "$CASE_DIR/events.txt")
+    [ "$actual" = "$expected" ] || fail "events differ (- expected, + seen):
+$(diff <(echo "$expected") <(echo "$actual"))"
+}
+
+# As expect_events, for a case where the real pointer sends picture swaps of its own.
+expect_events_but_swaps() {
+    local expected actual
+    expected=$(printf '%s\n' "$@")
+    actual=$(events | tee "$CASE_DIR/events.txt" | grep -vx NIM_MODIFY)
+    [ "$actual" = "$expected" ] || fail "events other than picture swaps differ (- expected, + seen):
+$(diff <(echo "$expected") <(echo "$actual"))"
+}
+
+expect_output() {
+    local expected=$1 seen
+    shift
+    seen=$("$@")
+    [ "$seen" = "$expected" ] || fail "$*: expected [$expected], saw [$seen]"
+}
+
+repeat() {
+    local i
+    for ((i = 0; i < $1; ++i)); do echo "$2"; done
+}
+
+expect_boxes() {
+    local count=$1 seen
+    shift
+    seen=$(drive boxes "$count") || fail "expected $count boxes, saw: $seen"
+    [ "$(echo "$seen" | LC_ALL=C sort)" = "$(printf '%s\n' "$@" | LC_ALL=C sort)" ] ||
+        fail "boxes: expected [$*], saw [$seen]"
+}
+
+await_exit() {
+    local deadline=$((SECONDS + WAIT_SECONDS)) code
+    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+        ((SECONDS < deadline)) || fail "the program did not end"
+        sleep "$POLL_SECONDS"
+    done
+    wait "$PROGRAM_PID"
+    code=$?
+    PROGRAM_PID=
+    [ "$code" = 0 ] || fail "exit code $code"
+}
+
+screenshot() {
+    import -window root "$CASE_DIR/$1.png" || fail "no screenshot"
+}
+
+# Upper-left corner of Wine's tray window as "x y".
+tray_origin() {
+    xwininfo -name "Wine System Tray" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        END {if (x == "") exit 1; print x, y}'
+}
+
+icon_center() {
+    local x y
+    read -r x y < <(tray_origin) || return 1
+    echo "$((x + ICON_CELL_X + ICON_CELL_SIZE / 2)) $((y + ICON_CELL_Y + ICON_CELL_SIZE / 2))"
+}
+
+# Crops the icon's cell out of a fresh screenshot into $CASE_DIR/<name>.png.
+crop_icon() {
+    local x y
+    read -r x y < <(tray_origin) || fail "no tray window"
+    screenshot "$1-screen"
+    convert "$CASE_DIR/$1-screen.png" -crop "${ICON_CELL_SIZE}x${ICON_CELL_SIZE}+$((x + ICON_CELL_X))+$((y + ICON_CELL_Y))" \
+        +repage "$CASE_DIR/$1.png"
+}
+
+same_picture() {
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
+}
+
+# The shell repaints in its own time: polls until the icon's cell shows the reference picture.
+await_picture() {
+    local reference=$1 name=$2 deadline=$((SECONDS + WAIT_SECONDS))
+    until crop_icon "$name" && same_picture "$CASE_DIR/$name.png" "$reference"; do
+        ((SECONDS < deadline)) || fail "the tray icon never showed $(basename "$reference") (see $CASE_DIR/$name.png)"
+        sleep "$POLL_SECONDS"
+    done
+}
+
+# Reference crops of the two pictures as this shell draws them: ref-idle.png and ref-busy.png.
+take_reference_pictures() {
+    local name shown previous=/dev/null
+    coproc REFERENCES { WINEDEBUG=-all wine "$DRIVER" show-icons "$(winpath "$RES/hollowkeep.ico")" \
+        "$(winpath "$RES/doingbackup.ico")" 2>&1; }
+    local pid=$REFERENCES_PID
+    for name in ref-idle ref-busy; do
+        read -r -t "$WAIT_SECONDS" shown <&"${REFERENCES[0]}" || fail "the reference icon was not shown"
+        await_new_picture "$name" "$previous"
+        previous="$CASE_DIR/$name.png"
+        echo >&"${REFERENCES[1]}"
+    done
+    wait "$pid" || fail "the reference icons ended badly"
+    REFERENCES_PID=
+}
+
+# The shell has drawn a new picture when the cell holds more than one colour, differs from the
+# previous picture and looks the same in two screenshots in a row.
+await_new_picture() {
+    local name=$1 previous=$2 deadline=$((SECONDS + WAIT_SECONDS)) last="$CASE_DIR/$1-last.png"
+    crop_icon "$name"
+    until [ "$(convert "$CASE_DIR/$name.png" -format %k info:)" -gt 1 ] && ! same_picture "$CASE_DIR/$name.png" "$previous" &&
+        [ -f "$last" ] && same_picture "$CASE_DIR/$name.png" "$last"; do
+        ((SECONDS < deadline)) || fail "the tray cell did not settle on a new picture"
+        cp "$CASE_DIR/$name.png" "$last"
+        sleep 0.2
+        crop_icon "$name"
+    done
+    rm -f "$last" "$CASE_DIR/$name-screen.png"
+}
+
+# Geometry "WxH+X+Y" of the program's open popup menu: its viewable X window other than the hidden one.
+open_menu() {
+    local id geometry
+    while read -r id geometry; do
+        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && { echo "$geometry"; return 0; }
+    done < <(xwininfo -root -tree | awk '/\("hollowkeep.exe" "hollowkeep.exe"\)/ && !/"Hollowkeep"/ && !/ 1x1\+/ {
+        for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+\+/) print $1, $i }')
+    return 1
+}
+
+# Prints the menu's geometry; fails quietly, as it runs in a command substitution.
+await_menu() {
+    local deadline=$((SECONDS + WAIT_SECONDS))
+    until open_menu; do
+        ((SECONDS < deadline)) || return 1
+        sleep "$POLL_SECONDS"
+    done
+}
+
+await_menu_closed() {
+    local deadline=$((SECONDS + WAIT_SECONDS))
+    while open_menu >/dev/null; do
+        ((SECONDS < deadline)) || fail "the popup menu stayed open"
+        sleep "$POLL_SECONDS"
+    done
+}
