@@ -37,11 +37,12 @@ hk_ensure_packages() {
 }
 
 hk_build() {
+    mkdir -p "$HK_BUILD"
     cmake -S "$HK_ROOT" -B "$HK_BUILD" -DCMAKE_TOOLCHAIN_FILE="$HK_ROOT/cmake/mingw-i686.cmake" \
-          -DCMAKE_BUILD_TYPE=Release >"$HK_BUILD.configure.log" 2>&1 ||
-        { cat "$HK_BUILD.configure.log" >&2; hk_die "cmake configure failed"; }
-    cmake --build "$HK_BUILD" -j"$(nproc)" >"$HK_BUILD.build.log" 2>&1 ||
-        { tail -n 60 "$HK_BUILD.build.log" >&2; hk_die "build failed"; }
+          -DCMAKE_BUILD_TYPE=Release >"$HK_BUILD/configure.log" 2>&1 ||
+        { cat "$HK_BUILD/configure.log" >&2; hk_die "cmake configure failed"; }
+    cmake --build "$HK_BUILD" -j"$(nproc)" >"$HK_BUILD/build.log" 2>&1 ||
+        { tail -n 60 "$HK_BUILD/build.log" >&2; hk_die "build failed"; }
 }
 
 # Starts an Xvfb of our own on a free display; sets DISPLAY.
