@@ -11,7 +11,7 @@ HINSTANCE appInstance = nullptr;
 HICON IdleIcon = nullptr;
 HICON BusyIcon = nullptr;
 
-const char kBackupFolder[] = "AUTOSAVE";
+static const char kBackupFolder[] = "AUTOSAVE";
 
 static const char kTrayMessageName[] = "Hollowkeep";
 static const char kTaskbarCreatedName[] = "TaskbarCreated";

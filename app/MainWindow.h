@@ -6,6 +6,4 @@ extern HINSTANCE appInstance;
 extern HICON IdleIcon;  // tray picture while nothing runs; also the class icon
 extern HICON BusyIcon;  // tray picture while a command or notification is handled
 
-extern const char kBackupFolder[];
-
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -19,7 +19,7 @@ static void BackupDigitNamedFiles(const char* hostDir, const char* pattern, cons
 
 static void BackupAlbums(const char* prefix, char* source)
 {
-    if (prefix && ComposePath(source, homeDir, kAlbumPattern))
+    if (ComposePath(source, homeDir, kAlbumPattern))
         CopyMatchingFiles(source, prefix, FALSE);
 }
 
