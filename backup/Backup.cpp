@@ -1,12 +1,27 @@
 #include "Backup.h"
 
 #include "BackupSet.h"
+#include "fileops/CopyFailures.h"
 #include "fileops/PathBuffer.h"
+#include "fileops/Staging.h"
 #include "host/HostSettings.h"
+
+#include <initializer_list>
 
 int backupInProgress = 0;
 
+// Whatever an interrupted backup left staged goes before anything is copied.
+static void ClearInterruptedBackup(const char* prefix, char* path)
+{
+    ClearStaging(prefix);
+    for (const char* subfolder : {kPictureSubfolder, kLineageSubfolder}) {
+        if (ComposePath(path, prefix, subfolder))
+            ClearStaging(path);
+    }
+}
+
 // The digit-named entries that pattern finds in hostDir, into a subfolder of the backup folder.
+// An absent host folder is nothing to back up, not a failure.
 static void BackupDigitNamedFiles(const char* hostDir, const char* pattern, const char* prefix,
                                   const char* subfolder, char* source, char* destination)
 {
@@ -23,6 +38,20 @@ static void BackupAlbums(const char* prefix, char* source)
         CopyMatchingFiles(source, prefix, FALSE);
 }
 
+// The core set replaces the earlier one whole or not at all; the albums follow only a whole set.
+// Returns the core file that failed, or null.
+static const char* BackupCoreFilesAndAlbums(const char* prefix, char* source)
+{
+    FILETIME created[CoreFileCount];
+    int failed = StageCoreFiles(homeDir, prefix, created, source);
+    if (failed == CoreFileCount)
+        failed = PlaceCoreFiles(prefix, created, source);
+    if (failed != CoreFileCount)
+        return CoreFiles[failed];
+    BackupAlbums(prefix, source);
+    return nullptr;
+}
+
 void BackupToFolder(const char* folder)
 {
     if (backupInProgress)
@@ -31,7 +60,7 @@ void BackupToFolder(const char* folder)
 
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers)) {
-        ReportCopyError(CoreFiles[0]);
+        ReportCopyFailures(CoreFiles[0]);
         messageBeep(OperationSound);
         backupInProgress = 0;
         return;
@@ -43,14 +72,13 @@ void BackupToFolder(const char* folder)
     CreateDirectoryA(folder, nullptr);
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
+    ClearCopyFailures();
+    ClearInterruptedBackup(backupPrefix, destination);
 
     BackupDigitNamedFiles(portraitDir, kPicturePattern, backupPrefix, kPictureSubfolder, source, destination);
     BackupDigitNamedFiles(lineageDir, kLineagePattern, backupPrefix, kLineageSubfolder, source, destination);
-    int failed = CopyCoreFiles(homeDir, backupPrefix, source, destination);
-    if (failed == CoreFileCount)
-        BackupAlbums(backupPrefix, source);
-    else
-        ReportCopyError(CoreFiles[failed]);
+    const char* failedCoreFile = BackupCoreFilesAndAlbums(backupPrefix, source);
+    ReportCopyFailures(failedCoreFile);
 
     messageBeep(OperationSound);
     backupInProgress = 0;

@@ -1,6 +1,8 @@
 #include "BackupSet.h"
 
+#include "fileops/CopyFailures.h"
 #include "fileops/PathBuffer.h"
+#include "fileops/Staging.h"
 
 const char AppTitle[] = "Hollowkeep 0.2";
 
@@ -18,6 +20,8 @@ BOOL(WINAPI* messageBeep)(UINT type) = MessageBeep;
 int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type) = MessageBoxA;
 
 static const char kCopyErrorText[] = "Error copying file ";
+static const char kOneOtherFileText[] = " other file could not be copied.";
+static const char kOtherFilesText[] = " other files could not be copied.";
 
 int StartsWithDigit(WIN32_FIND_DATAA entry)
 {
@@ -25,21 +29,94 @@ int StartsWithDigit(WIN32_FIND_DATAA entry)
     return first >= '0' && first <= '9';
 }
 
-int CopyCoreFiles(const char* fromDir, const char* toDir, char* source, char* destination)
+// The rename of a staged file fails on a file that is held open; asked before any file moves.
+static int FirstIrreplaceable(const char* toDir, char* path)
 {
     for (int i = 0; i < CoreFileCount; ++i) {
-        // A path that cannot be composed is a copy that failed, never a shortened one.
-        if (!ComposePath(source, fromDir, CoreFiles[i]) || !ComposePath(destination, toDir, CoreFiles[i]) ||
-            !CopyFileWithCreationTime(source, destination, FALSE))
+        if (!ComposePath(path, toDir, CoreFiles[i]) || !CanReplace(path))
             return i;
     }
     return CoreFileCount;
 }
 
-void ReportCopyError(const char* name)
+static void DiscardCoreFiles(const char* toDir, int from)
 {
-    char text[PathBufferSize];
-    ComposePath(text, kCopyErrorText, name);
+    for (int i = from; i < CoreFileCount; ++i)
+        DiscardStagedCopy(toDir, CoreFiles[i]);
+    RemoveStagingFolder(toDir);
+}
+
+int StageCoreFiles(const char* fromDir, const char* toDir, FILETIME created[CoreFileCount], char* path)
+{
+    int failed = CoreFileCount;
+    for (int i = 0; i < CoreFileCount && failed == CoreFileCount; ++i) {
+        if (!ComposePath(path, fromDir, CoreFiles[i]) || !ReadCreationTime(path, &created[i]) ||
+            !StageCopy(path, toDir, CoreFiles[i]))
+            failed = i;
+    }
+    if (failed == CoreFileCount)
+        failed = FirstIrreplaceable(toDir, path);
+    if (failed != CoreFileCount) {
+        DiscardCoreFiles(toDir, 0);
+        NoteCopyFailure(CoreFiles[failed]);
+    }
+    return failed;
+}
+
+int PlaceCoreFiles(const char* toDir, const FILETIME created[CoreFileCount], char* path)
+{
+    int failed = FirstIrreplaceable(toDir, path);
+    int placed = 0;
+    if (failed == CoreFileCount) {
+        while (placed < CoreFileCount && PlaceStagedCopy(toDir, CoreFiles[placed], FALSE))
+            ++placed;
+        if (placed < CoreFileCount)
+            failed = placed;
+    }
+    for (int i = 0; i < placed; ++i) {
+        bool timed = ComposePath(path, toDir, CoreFiles[i]) && SetCreationTime(path, created[i]);
+        if (!timed && failed == CoreFileCount)
+            failed = i;
+    }
+    DiscardCoreFiles(toDir, placed);
+    if (failed != CoreFileCount)
+        NoteCopyFailure(CoreFiles[failed]);
+    return failed;
+}
+
+static const int CountTextSize = 12;  // an int's digits, a sign and the NUL
+
+static void FormatCount(int count, char text[CountTextSize])
+{
+    char digits[CountTextSize];
+    int used = 0;
+    unsigned value = count < 0 ? 0u : static_cast<unsigned>(count);
+    do {
+        digits[used++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value && used < CountTextSize - 1);
+    for (int i = 0; i < used; ++i)
+        text[i] = digits[used - 1 - i];
+    text[used] = '\0';
+}
+
+void ReportCopyFailures(const char* failedCoreFile)
+{
+    int failures = CopyFailureCount();
+    if (!failedCoreFile && failures == 0)
+        return;
+    const char* name = failedCoreFile ? failedCoreFile : FirstCopyFailure();
+    int others = failures > 1 ? failures - 1 : 0;
+
+    char count[CountTextSize];
+    char otherLine[CountTextSize + sizeof kOtherFilesText];
+    otherLine[0] = '\0';
+    if (others > 0) {
+        FormatCount(others, count);
+        ComposeText(otherLine, sizeof otherLine, "\n", count, others == 1 ? kOneOtherFileText : kOtherFilesText);
+    }
+    char text[sizeof kCopyErrorText + PathBufferSize + sizeof otherLine];
+    ComposeText(text, sizeof text, kCopyErrorText, name, otherLine);
     messageBeep(MB_ICONHAND);
     messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
 }

@@ -19,13 +19,18 @@ extern const char kLineageRestorePattern[];
 
 int StartsWithDigit(WIN32_FIND_DATAA entry);
 
-// Copies CoreFiles in order from fromDir to toDir (null when absent); the index of the first
-// that failed, or CoreFileCount when all four were copied.
-int CopyCoreFiles(const char* fromDir, const char* toDir, char* source, char* destination);
+// The four core files move as one set: StageCoreFiles stages all of them from fromDir beside
+// their copies in toDir (null when absent) and checks that those can be replaced; PlaceCoreFiles
+// then renames them into place. Each returns the index of the first file that failed, after
+// noting it and discarding what was staged, or CoreFileCount.
+int StageCoreFiles(const char* fromDir, const char* toDir, FILETIME created[CoreFileCount], char* path);
+int PlaceCoreFiles(const char* toDir, const FILETIME created[CoreFileCount], char* path);
 
 // The user hears and sees the operations only through these; tests replace them.
 extern BOOL(WINAPI* messageBeep)(UINT type);
 extern int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 const UINT OperationSound = 100;  // at the start and the end of every copying operation
-void ReportCopyError(const char* name);
+// Once, at the end of an operation: the stop sound and one box naming the core file that failed,
+// if one did, or else the first file that failed, and how many others did. Silent when none did.
+void ReportCopyFailures(const char* failedCoreFile);

@@ -1,8 +1,12 @@
 #include "Restore.h"
 
 #include "BackupSet.h"
+#include "fileops/CopyFailures.h"
 #include "fileops/PathBuffer.h"
+#include "fileops/Staging.h"
 #include "host/HostSettings.h"
+
+#include <initializer_list>
 
 int restoreInProgress = 0;
 
@@ -10,33 +14,46 @@ static const char kRestoreQuestion[] =
     "It is not recommended that you restore while Quorvane is running.\n"
     "Are you sure that you want to restore?";
 
+// An absent host folder leaves destDir null, so every entry there fails to compose, is told as a
+// failure, and nothing is written.
 static void RestoreSubfolder(const char* prefix, const char* pattern, const char* hostDir, char* source)
 {
-    // An absent host folder leaves destDir null, so every entry fails to compose and nothing is written.
     if (ComposePath(source, prefix, pattern))
         CopyMatchingFiles(source, hostDir, FALSE);
+}
+
+// The core set is staged before anything else, so that a backup without all four, or a host
+// file held open, leaves the host's folders exactly as they were. Returns the failed file, or null.
+static const char* RestoreWholeSet(const char* prefix, char* source)
+{
+    FILETIME created[CoreFileCount];
+    int failed = StageCoreFiles(prefix, homeDir, created, source);
+    if (failed == CoreFileCount) {
+        RestoreSubfolder(prefix, kPictureRestorePattern, portraitDir, source);
+        RestoreSubfolder(prefix, kLineageRestorePattern, lineageDir, source);
+        failed = PlaceCoreFiles(homeDir, created, source);
+    }
+    return failed == CoreFileCount ? nullptr : CoreFiles[failed];
 }
 
 static void CopyBackupBack(const char* folder)
 {
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers)) {
-        ReportCopyError(CoreFiles[0]);
+        ReportCopyFailures(CoreFiles[0]);
         return;
     }
     char* source = buffers[0];
-    char* destination = buffers[1];
     char* prefix = buffers[2];
 
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
+    ClearCopyFailures();
+    // Whatever an interrupted restore left staged goes before anything is copied.
+    for (const char* hostDir : {homeDir, portraitDir, lineageDir})
+        ClearStaging(hostDir);
 
-    RestoreSubfolder(backupPrefix, kPictureRestorePattern, portraitDir, source);
-    RestoreSubfolder(backupPrefix, kLineageRestorePattern, lineageDir, source);
-    int failed = CopyCoreFiles(backupPrefix, homeDir, source, destination);
-    if (failed != CoreFileCount)
-        ReportCopyError(CoreFiles[failed]);
-
+    ReportCopyFailures(RestoreWholeSet(backupPrefix, source));
     ReleasePathBuffers(buffers);
 }
 

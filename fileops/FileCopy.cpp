@@ -1,34 +1,41 @@
 #include "FileCopy.h"
 
+#include "CopyFailures.h"
 #include "PathBuffer.h"
+#include "Staging.h"
 
 #include <cstring>
 
 BOOL CopyFileWithCreationTime(const char* source, const char* destination, BOOL failIfExists)
 {
-    if (!CopyFileA(source, destination, failIfExists))
+    char folder[PathBufferSize];
+    char name[PathBufferSize];
+    if (!SplitPath(destination, folder, name) || !name[0]) {
+        NoteCopyFailure(destination);
         return FALSE;
-
-    // The system copy gives the new file the time of copying; carry over the original's.
-    HANDLE from = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE to = CreateFileA(destination, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    BOOL carried = FALSE;
+    }
     FILETIME created;
-    if (from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE &&
-        GetFileTime(from, &created, nullptr, nullptr))
-        carried = SetFileTime(to, &created, nullptr, nullptr);
-    if (from != INVALID_HANDLE_VALUE)
-        CloseHandle(from);
-    if (to != INVALID_HANDLE_VALUE)
-        CloseHandle(to);
-    return carried;
+    bool copied = ReadCreationTime(source, &created) && StageCopy(source, folder, name) &&
+                  PlaceStagedCopy(folder, name, failIfExists) && SetCreationTime(destination, created);
+    RemoveStagingFolder(folder);
+    if (!copied)
+        NoteCopyFailure(name);
+    return copied;
 }
 
 static int SkipFolders(WIN32_FIND_DATAA entry)
 {
     return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A path that does not fit is a failed copy, never a shortened one. The find record already
+// holds the source's creation time, so the source is not opened for it.
+static bool CopyFoundEntry(const WIN32_FIND_DATAA& entry, const char* folder, const char* destDir, BOOL failIfExists,
+                           char* source, char* destination)
+{
+    return ComposePath(source, folder, entry.cFileName) && ComposePath(destination, destDir, entry.cFileName) &&
+           StageCopy(source, destDir, entry.cFileName) && PlaceStagedCopy(destDir, entry.cFileName, failIfExists) &&
+           SetCreationTime(destination, entry.ftCreationTime);
 }
 
 static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept)
@@ -51,23 +58,24 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
     int result = -1;
     if (SplitPath(pattern, folder, nullptr)) {
         int count = 0;
-        bool copyFailed = false;
+        bool anyFailed = false;
         do {
             if (!accept(entry))
                 continue;
-            if (!ComposePath(destination, destDir, entry.cFileName) ||
-                !ComposePath(source, folder, entry.cFileName) ||
-                !CopyFileWithCreationTime(source, destination, failIfExists)) {
-                copyFailed = true;
-                break;
+            // A file that cannot be copied is told at the end; the next entries are still copied.
+            if (CopyFoundEntry(entry, folder, destDir, failIfExists, source, destination)) {
+                ++count;
+            } else {
+                anyFailed = true;
+                NoteCopyFailure(entry.cFileName);
             }
-            ++count;
         } while (FindNextFileA(find, &entry));
-        // Read before FindClose can change it; a failed copy never counts as the end of the entries.
-        if (!copyFailed && GetLastError() == ERROR_NO_MORE_FILES)
+        // Read before FindClose can change it.
+        if (!anyFailed && GetLastError() == ERROR_NO_MORE_FILES)
             result = count;
     }
     FindClose(find);
+    RemoveStagingFolder(destDir);
     ReleasePathBuffers(buffers);
     return result;
 }

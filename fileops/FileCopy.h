@@ -1,4 +1,6 @@
 // Copies that carry the source's creation time, singly or for every entry a wildcard pattern finds.
+// Each file is staged and renamed into place (Staging.h): a failed copy leaves its destination as
+// it was, and is noted in the tally of CopyFailures.h.
 #pragma once
 #include <windows.h>
 
@@ -8,7 +10,8 @@ typedef int (*FindFilter)(WIN32_FIND_DATAA entry);
 BOOL CopyFileWithCreationTime(const char* source, const char* destination, BOOL failIfExists);
 
 // Copy each file that pattern finds into destDir (a prefix ending in a backslash); folders are passed over.
-// Result: number copied, or -1 when a copy failed or the walk ended on an error.
+// A file that fails does not stop the walk. Result: number copied, or -1 when any copy failed or the
+// walk ended on an error.
 int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExists);
 
 // As above, but filter alone decides about every entry, folders included; -2 without a filter.

@@ -30,6 +30,11 @@ void ReleasePathBuffers(char* buffers[WorkBufferCount])
 
 bool ComposePath(char* out, const char* first, const char* second, const char* third)
 {
+    return ComposeText(out, PathBufferSize, first, second, third);
+}
+
+bool ComposeText(char* out, size_t size, const char* first, const char* second, const char* third)
+{
     out[0] = '\0';
     if (!first || !second || !third)
         return false;
@@ -37,7 +42,7 @@ bool ComposePath(char* out, const char* first, const char* second, const char* t
     size_t used = 0;
     for (const char* part : parts) {
         size_t length = std::strlen(part);
-        if (length >= PathBufferSize - used) {
+        if (length >= size - used) {
             out[0] = '\0';
             return false;
         }

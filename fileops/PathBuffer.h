@@ -10,7 +10,9 @@ const int WorkBufferCount = 3;
 bool TakePathBuffers(char* buffers[WorkBufferCount]);
 void ReleasePathBuffers(char* buffers[WorkBufferCount]);
 
-// out = first + second + third, or "" and false when a part is null or the result would not fit.
+// out = first + second + third, or "" and false when a part is null or the result would not fit
+// in size bytes (PathBufferSize for a path).
+bool ComposeText(char* out, size_t size, const char* first, const char* second, const char* third = "");
 bool ComposePath(char* out, const char* first, const char* second, const char* third = "");
 
 // Replaceable so that tests can make an allocation fail.

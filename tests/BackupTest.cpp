@@ -3,9 +3,11 @@
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
 #include "fileops/PathBuffer.h"
+#include "fileops/Staging.h"
 #include "host/HostSettings.h"
 
 #include <cstdlib>
+#include <memory>
 
 using Names = std::vector<std::string>;
 
@@ -13,6 +15,15 @@ static const Events kQuietBackup = {"beep 100", "beep 100"};
 
 class BackupTest : public OperationTest {
 protected:
+    void RemoveAutosave()
+    {
+        for (const char* folder : {"Portraits\\", "Lineage\\", ""}) {
+            for (const std::string& name : ListFolder(Backup(folder)))
+                DeleteFileA(Backup(std::string(folder) + name).c_str());
+            RemoveDirectoryA(Backup(folder).c_str());
+        }
+    }
+
     void SetUp() override
     {
         OperationTest::SetUp();
@@ -76,17 +87,70 @@ TEST_F(BackupTest, SecondBackupReplacesEveryCopySilently)
     EXPECT_EQ("7abc.qpt", ReadFile(Backup("Portraits\\7abc.qpt")));  // nothing is ever deleted
 }
 
-TEST_F(BackupTest, MissingCoreFileStopsTheCopyingWithTheBox)
+TEST_F(BackupTest, MissingCoreFileLeavesTheEarlierCoreSetWholeWithTheBox)
 {
+    BackupToFolder("AUTOSAVE");
+    for (const char* name : CoreFiles)
+        WriteFile(home / name, "newer");
+    WriteFile(home / "summer.Keepsakes", "newer");
+    WriteFile(portraits / "1234.qpt", "newer");
     DeleteFileA((home / "The Roster").c_str());
+    events.clear();
+
     BackupToFolder("AUTOSAVE");
 
     EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("The Roster"), "beep 100"}), events);
-    EXPECT_TRUE(Exists(Backup("biome.qvs")));
-    EXPECT_TRUE(Exists(Backup("cradle.qvs")));
-    EXPECT_FALSE(Exists(Backup("The Barrow")));
-    EXPECT_FALSE(Exists(Backup("summer.Keepsakes")));
+    for (const char* name : CoreFiles)
+        EXPECT_EQ(std::string("core ") + name, ReadFile(Backup(name))) << name;
+    EXPECT_EQ("summer.Keepsakes", ReadFile(Backup("summer.Keepsakes")));
+    EXPECT_EQ("newer", ReadFile(Backup("Portraits\\1234.qpt")));
+    EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
     EXPECT_EQ(0, backupInProgress);
+}
+
+TEST_F(BackupTest, LockedPicturesAreToldOnceAtTheEndAndEverythingElseIsCopied)
+{
+    struct Case {
+        Names locked;
+        std::string secondLine;
+    } cases[] = {{{"1234.qpt"}, ""},
+                 {{"1234.qpt", "7abc.qpt"}, "\n1 other file could not be copied."},
+                 {{"1234.qpt", "7abc.qpt", "0001.qln"}, "\n2 other files could not be copied."}};
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<HeldFile>> held;
+        for (const std::string& name : c.locked)
+            held.push_back(std::make_unique<HeldFile>((name.back() == 'n' ? lineage : portraits) / name));
+        events.clear();
+        BackupToFolder("AUTOSAVE");
+
+        ASSERT_EQ(4u, events.size());
+        EXPECT_EQ("beep 16", events[1]);
+        // The first failure depends on the order of the find; every one of them may be named.
+        const std::string& box = events[2];
+        bool namesOne = false;
+        for (const std::string& name : c.locked)
+            namesOne = namesOne || box == ErrorBox(name.c_str()) + c.secondLine;
+        EXPECT_TRUE(namesOne) << box;
+        for (const char* name : CoreFiles)
+            EXPECT_TRUE(Exists(Backup(name))) << name;
+        EXPECT_TRUE(Exists(Backup("winter.Keepsakes")));
+        EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
+        RemoveAutosave();
+    }
+}
+
+TEST_F(BackupTest, LeftoversOfAnInterruptedBackupAreClearedByTheNextBackupOnly)
+{
+    for (const char* folder : {"", "Portraits\\", "Lineage\\"}) {
+        MakeFolder(Backup(""));
+        MakeFolder(Backup(folder));
+        MakeFolder(Backup(folder) + StagingFolder);
+        WriteFile(Backup(folder) + StagingFolder + "1234.qpt", "torn");
+    }
+    BackupToFolder("AUTOSAVE");
+    EXPECT_EQ(kQuietBackup, events);
+    EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
+    EXPECT_EQ("1234.qpt", ReadFile(Backup("Portraits\\1234.qpt")));
 }
 
 TEST_F(BackupTest, MissingFirstCoreFileStillLeavesThePicturesCopied)
@@ -134,7 +198,7 @@ TEST_F(BackupTest, PathsThatDoNotFitAreFailedCopiesNeverShortenedOnes)
     BackupToFolder("AUTOSAVE");
 
     EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs"), "beep 100"}), events);
-    EXPECT_EQ("biome.qvs", ReadFile(Backup("biome.qvs")));
+    EXPECT_FALSE(Exists(Backup("biome.qvs")));  // the core set goes whole or not at all
     EXPECT_FALSE(Exists(Backup("cradle.qvs")));
 }
 

@@ -1,5 +1,7 @@
 #include "TestFolder.h"
+#include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
+#include "fileops/Staging.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,81 @@ TEST(CopyFileWithCreationTime, FailsWithoutSourceOrDestinationFolder)
     EXPECT_FALSE(CopyFileWithCreationTime((dir / "missing").c_str(), (dir / "dest").c_str(), FALSE));
     EXPECT_FALSE(Exists(dir / "dest"));
     EXPECT_FALSE(CopyFileWithCreationTime((dir / "source").c_str(), (dir / "no\\dest").c_str(), FALSE));
+}
+
+static BOOL WINAPI NoMoveFileEx(LPCSTR, LPCSTR, DWORD)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
+TEST(CopyFileWithCreationTime, FaultLeavesTheDestinationAsItWasAndNothingStaged)
+{
+    TestFolder dir;
+    WriteFile(dir / "source", "new");
+    WriteFile(dir / "dest", "old");
+    struct Case {
+        const char* what;
+        std::string held;
+    } cases[] = {{"source held open", dir / "source"}, {"destination held open", dir / "dest"}};
+    for (const Case& c : cases) {
+        ClearCopyFailures();
+        {
+            HeldFile held(c.held);
+            ASSERT_TRUE(held.Held()) << c.what;
+            EXPECT_FALSE(CopyFileWithCreationTime((dir / "source").c_str(), (dir / "dest").c_str(), FALSE)) << c.what;
+        }
+        EXPECT_EQ("old", ReadFile(dir / "dest")) << c.what;
+        EXPECT_EQ((Names{"dest", "source"}), ListFolder(dir.Path())) << c.what;
+        EXPECT_EQ(1, CopyFailureCount()) << c.what;
+        EXPECT_STREQ("dest", FirstCopyFailure()) << c.what;
+    }
+}
+
+TEST(CopyFileWithCreationTime, WithoutMoveFileExTheOldFileMakesWayForTheNew)
+{
+    TestFolder dir;
+    WriteFile(dir / "source", "new");
+    WriteFile(dir / "dest", "old");
+    moveFileEx = NoMoveFileEx;
+    BOOL refused = CopyFileWithCreationTime((dir / "source").c_str(), (dir / "dest").c_str(), TRUE);
+    std::string afterRefusal = ReadFile(dir / "dest");
+    BOOL replaced = CopyFileWithCreationTime((dir / "source").c_str(), (dir / "dest").c_str(), FALSE);
+    BOOL created = CopyFileWithCreationTime((dir / "source").c_str(), (dir / "fresh").c_str(), FALSE);
+    moveFileEx = MoveFileExA;
+
+    EXPECT_FALSE(refused);
+    EXPECT_EQ("old", afterRefusal);
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(created);
+    EXPECT_EQ("new", ReadFile(dir / "dest"));
+    EXPECT_EQ((Names{"dest", "fresh", "source"}), ListFolder(dir.Path()));
+}
+
+TEST(Staging, ClearStagingRemovesWhatAnInterruptedRunLeft)
+{
+    TestFolder dir;
+    std::string staging = dir / StagingFolder;
+    MakeFolder(staging);
+    WriteFile(staging + "biome.qvs", "torn");
+    WriteFile(staging + "The Roster", "torn");
+    SetFileAttributesA((staging + "The Roster").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteFile(dir / "biome.qvs", "kept");
+
+    ClearStaging(dir.Path().c_str());
+    EXPECT_EQ((Names{"biome.qvs"}), ListFolder(dir.Path()));
+    EXPECT_EQ("kept", ReadFile(dir / "biome.qvs"));
+}
+
+TEST(Staging, CanReplaceUnlessTheFileIsHeldWithoutSharing)
+{
+    TestFolder dir;
+    WriteFile(dir / "free", "x");
+    WriteFile(dir / "held", "x");
+    HeldFile held(dir / "held");
+    EXPECT_TRUE(CanReplace((dir / "free").c_str()));
+    EXPECT_TRUE(CanReplace((dir / "absent").c_str()));
+    EXPECT_FALSE(CanReplace((dir / "held").c_str()));
 }
 
 class PatternCopy : public ::testing::Test {
@@ -89,7 +166,7 @@ TEST_F(PatternCopy, FolderThatTheFilterAcceptsFailsTheWalk)
     EXPECT_EQ(-1, CopyMatchingFilesFiltered(pattern.c_str(), to.Path().c_str(), FALSE, AcceptAll));
 }
 
-TEST_F(PatternCopy, FailedEntryStopsTheWalkAndKeepsEarlierCopies)
+TEST_F(PatternCopy, FailedEntryIsNotedAndTheWalkGoesOn)
 {
     // Refusing to overwrite makes exactly one chosen entry fail.
     for (const char* name : {"a.dat", "b.dat", "c.dat"})
@@ -106,10 +183,44 @@ TEST_F(PatternCopy, FailedEntryStopsTheWalkAndKeepsEarlierCopies)
     ASSERT_EQ(3u, order.size());
     WriteFile(to / order[1], "old");
 
+    ClearCopyFailures();
     EXPECT_EQ(-1, CopyMatchingFiles(pattern.c_str(), to.Path().c_str(), TRUE));
     EXPECT_EQ("new", ReadFile(to / order[0]));
     EXPECT_EQ("old", ReadFile(to / order[1]));
-    EXPECT_FALSE(Exists(to / order[2]));
+    EXPECT_EQ("new", ReadFile(to / order[2]));
+    EXPECT_EQ(1, CopyFailureCount());
+    EXPECT_EQ(order[1], FirstCopyFailure());
+    EXPECT_EQ(order, ListFolder(to.Path()));  // nothing staged is left
+}
+
+TEST_F(PatternCopy, LockedSourcesAreCountedAndTheFirstIsNamed)
+{
+    for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat"})
+        WriteFile(from / name, name);
+    HeldFile second(from / "2.dat"), fourth(from / "4.dat");
+    ASSERT_TRUE(second.Held() && fourth.Held());
+    std::string pattern = Pattern("*.dat");
+
+    ClearCopyFailures();
+    EXPECT_EQ(-1, CopyMatchingFiles(pattern.c_str(), to.Path().c_str(), FALSE));
+    EXPECT_EQ((Names{"1.dat", "3.dat"}), ListFolder(to.Path()));
+    EXPECT_EQ(2, CopyFailureCount());
+    std::string first = FirstCopyFailure();
+    EXPECT_TRUE(first == "2.dat" || first == "4.dat") << first;
+}
+
+TEST_F(PatternCopy, StagingFolderLeftBehindIsNeverCopied)
+{
+    std::string staging = from / StagingFolder;
+    MakeFolder(staging);
+    WriteFile(staging + "1234.qpt", "torn");
+    WriteFile(from / "5678.qpt", "whole");
+    std::string pattern = Pattern("*.*");
+    std::string pictures = Pattern("????.qpt");
+
+    EXPECT_EQ(1, CopyMatchingFiles(pattern.c_str(), to.Path().c_str(), FALSE));
+    EXPECT_EQ(1, CopyMatchingFilesFiltered(pictures.c_str(), to.Path().c_str(), FALSE, AcceptAll));
+    EXPECT_EQ((Names{"5678.qpt"}), ListFolder(to.Path()));
 }
 
 TEST_F(PatternCopy, NameTooLongForTheDestinationIsAFailureThatWritesNothing)

@@ -3,6 +3,7 @@
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
 #include "backup/Restore.h"
+#include "fileops/Staging.h"
 #include "host/HostSettings.h"
 
 using Names = std::vector<std::string>;
@@ -87,18 +88,65 @@ TEST_F(RestoreTest, WithoutBackupFolderNamesTheFirstCoreFileAndChangesNothing)
     EXPECT_FALSE(Exists(Backup("")));
 }
 
-TEST_F(RestoreTest, BackupWithoutFirstCoreFileStillPutsThePicturesBack)
+TEST_F(RestoreTest, BackupWithoutACoreFileChangesNothingInTheHost)
 {
     BackUpNow();
-    DeleteFileA(Backup("biome.qvs").c_str());
     WriteHostFiles("played on");
+    for (const char* missing : CoreFiles) {
+        std::string kept = Backup("kept");
+        MoveFileA(Backup(missing).c_str(), kept.c_str());
+        events.clear();
+        RestoreFromFolder("AUTOSAVE");
+        MoveFileA(kept.c_str(), Backup(missing).c_str());
+
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(missing), "beep 100"}), events);
+        for (const char* name : CoreFiles)
+            EXPECT_EQ("played on", ReadFile(home / name)) << missing;
+        EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt")) << missing;
+        EXPECT_EQ("played on", ReadFile(lineage / "0001.qln")) << missing;
+        EXPECT_TRUE(StagingFoldersUnder(home.Path()).empty()) << missing;
+    }
+}
+
+TEST_F(RestoreTest, HostCoreFileHeldOpenChangesNothingInTheHost)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    {
+        HeldFile held(home / "The Barrow");
+        ASSERT_TRUE(held.Held());
+        RestoreFromFolder("AUTOSAVE");
+    }
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("The Barrow"), "beep 100"}), events);
+    for (const char* name : CoreFiles)
+        EXPECT_EQ("played on", ReadFile(home / name)) << name;
+    EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt"));
+    EXPECT_TRUE(StagingFoldersUnder(home.Path()).empty());
+}
+
+TEST_F(RestoreTest, LeftoversAreClearedByTheNextRestoreAndNeverRestored)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    // What an interrupted backup left in the backup folder, and an interrupted restore in the host's.
+    MakeFolder(Backup(StagingFolder));
+    WriteFile(Backup(StagingFolder) + "biome.qvs", "torn");
+    MakeFolder(Backup("Portraits\\") + StagingFolder);
+    WriteFile(Backup("Portraits\\") + StagingFolder + "4321.qpt", "torn");
+    for (const TestFolder* host : {&home, &portraits, &lineage}) {
+        MakeFolder(*host / StagingFolder);
+        WriteFile(*host / StagingFolder + "0002.qln", "torn");
+    }
 
     RestoreFromFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
-    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
-    EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
-    EXPECT_EQ("played on", ReadFile(home / "cradle.qvs"));
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
+    EXPECT_FALSE(Exists(portraits / "4321.qpt"));
+    for (const TestFolder* host : {&home, &portraits, &lineage})
+        EXPECT_TRUE(StagingFoldersUnder(host->Path()).empty());
+    EXPECT_EQ(2u, StagingFoldersUnder(cwd.Path()).size());  // the backup's own are the next backup's
 }
 
 TEST_F(RestoreTest, InsideTheQuestionASecondRestoreWaitsAndABackupRunsToItsEnd)
@@ -123,7 +171,7 @@ TEST_F(RestoreTest, InsideTheQuestionASecondRestoreWaitsAndABackupRunsToItsEnd)
     EXPECT_EQ(0, restoreInProgress);
 }
 
-TEST_F(RestoreTest, MissingHostPictureFolderIsNotCreated)
+TEST_F(RestoreTest, MissingHostPictureFolderIsNotCreatedAndItsFilesAreToldAsFailed)
 {
     BackUpNow();
     WriteHostFiles("played on");
@@ -133,7 +181,7 @@ TEST_F(RestoreTest, MissingHostPictureFolderIsNotCreated)
 
     RestoreFromFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt"), "beep 100"}), events);
     EXPECT_FALSE(Exists(absent));
     EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
     EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));

@@ -1,8 +1,11 @@
 #include "TestFolder.h"
 
+#include "fileops/Staging.h"
+
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -83,4 +86,41 @@ std::vector<std::string> ListFolder(const std::string& folder)
     FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+HeldFile::HeldFile(const std::string& path, unsigned long share)
+    : handle(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr))
+{
+}
+
+HeldFile::~HeldFile()
+{
+    if (Held())
+        CloseHandle(handle);
+}
+
+bool HeldFile::Held() const
+{
+    return handle != INVALID_HANDLE_VALUE;
+}
+
+std::vector<std::string> StagingFoldersUnder(const std::string& folder)
+{
+    std::string stagingName(StagingFolder, std::strlen(StagingFolder) - 1);  // without its backslash
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        std::string name = entry.cFileName;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == "." || name == "..")
+            continue;
+        if (name == stagingName)
+            found.push_back(folder + name);
+        for (const std::string& deeper : StagingFoldersUnder(folder + name + "\\"))
+            found.push_back(deeper);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return found;
 }

@@ -20,3 +20,17 @@ std::string ReadFile(const std::string& path);  // "<missing>" when it cannot be
 bool Exists(const std::string& path);
 void MakeFolder(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& folder);  // sorted names, no "." or ".."
+
+// Holds a file open, with no sharing unless asked, as a running program may; closed on destruction.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path, unsigned long share = 0);
+    ~HeldFile();
+    bool Held() const;
+
+private:
+    void* handle;
+};
+
+// Every folder under folder, at any depth, whose name is the staging folder's.
+std::vector<std::string> StagingFoldersUnder(const std::string& folder);

@@ -1,0 +1,28 @@
+#include "CopyFailures.h"
+
+#include "PathBuffer.h"
+
+static char firstFailure[PathBufferSize];  // the name of the first file that failed
+static int failureCount = 0;
+
+void ClearCopyFailures()
+{
+    firstFailure[0] = '\0';
+    failureCount = 0;
+}
+
+void NoteCopyFailure(const char* name)
+{
+    if (failureCount++ == 0)
+        ComposePath(firstFailure, name, "");
+}
+
+int CopyFailureCount()
+{
+    return failureCount;
+}
+
+const char* FirstCopyFailure()
+{
+    return firstFailure;
+}

@@ -1,0 +1,127 @@
+#include "Staging.h"
+
+#include "PathBuffer.h"
+
+const char StagingFolder[] = "Hollowkeep unfinished copies\\";
+
+BOOL(WINAPI* moveFileEx)(LPCSTR existing, LPCSTR replacement, DWORD flags) = MoveFileExA;
+
+static bool ComposeStagedPath(char* out, const char* destDir, const char* name)
+{
+    return ComposePath(out, destDir, StagingFolder, name);
+}
+
+// A read-only copy cannot be deleted on Windows until the attribute is gone.
+static void DeleteAnyFile(const char* path)
+{
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path);
+}
+
+bool ReadCreationTime(const char* path, FILETIME* created)
+{
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &attributes))
+        return false;
+    *created = attributes.ftCreationTime;
+    return true;
+}
+
+bool StageCopy(const char* source, const char* destDir, const char* name)
+{
+    char staged[PathBufferSize];
+    char folder[PathBufferSize];
+    if (!ComposeStagedPath(staged, destDir, name) || !ComposePath(folder, destDir, StagingFolder))
+        return false;
+    // The folder is made on the first copy that finds it missing: one failed call per walk
+    // instead of one CreateDirectoryA per file.
+    BOOL copied = CopyFileA(source, staged, FALSE);
+    if (!copied && GetLastError() == ERROR_PATH_NOT_FOUND && CreateDirectoryA(folder, nullptr))
+        copied = CopyFileA(source, staged, FALSE);
+    // A copy that failed half way (a full disk) leaves a partial file behind.
+    if (!copied)
+        DeleteAnyFile(staged);
+    return copied;
+}
+
+bool CanReplace(const char* destination)
+{
+    // The rename needs what this open asks for; only a sharing or access error says it would fail.
+    HANDLE file = CreateFileA(destination, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    DWORD error = GetLastError();
+    return error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION;
+}
+
+// Windows 9x has no MoveFileExA: there the old file goes first, then the new one takes its name.
+static bool ReplaceWithoutMoveFileEx(const char* staged, const char* destination, BOOL failIfExists)
+{
+    bool present = GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
+    if (present && (failIfExists || !DeleteFileA(destination)))
+        return false;
+    return MoveFileA(staged, destination);
+}
+
+bool PlaceStagedCopy(const char* destDir, const char* name, BOOL failIfExists)
+{
+    char staged[PathBufferSize];
+    char destination[PathBufferSize];
+    if (!ComposeStagedPath(staged, destDir, name) || !ComposePath(destination, destDir, name))
+        return false;
+    bool placed = moveFileEx(staged, destination, failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
+    if (!placed && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+        placed = ReplaceWithoutMoveFileEx(staged, destination, failIfExists);
+    if (!placed)
+        DeleteAnyFile(staged);
+    return placed;
+}
+
+void DiscardStagedCopy(const char* destDir, const char* name)
+{
+    char staged[PathBufferSize];
+    if (ComposeStagedPath(staged, destDir, name))
+        DeleteAnyFile(staged);
+}
+
+// Set after the rename: a file renamed over another soon after inherits the other's creation time
+// on Windows (file-system tunnelling). Opened for its attributes only, so a read-only copy works.
+bool SetCreationTime(const char* destination, const FILETIME& created)
+{
+    HANDLE file = CreateFileA(destination, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BOOL set = SetFileTime(file, &created, nullptr, nullptr);
+    CloseHandle(file);
+    return set;
+}
+
+void RemoveStagingFolder(const char* destDir)
+{
+    char folder[PathBufferSize];
+    if (ComposePath(folder, destDir, StagingFolder))
+        RemoveDirectoryA(folder);
+}
+
+void ClearStaging(const char* destDir)
+{
+    char pattern[PathBufferSize];
+    char path[PathBufferSize];
+    if (!ComposePath(pattern, destDir, StagingFolder, "*"))
+        return;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            // Only files are ever staged; "." and ".." are passed over with any other folder.
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ComposeStagedPath(path, destDir, entry.cFileName))
+                DeleteAnyFile(path);
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveStagingFolder(destDir);
+}

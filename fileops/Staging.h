@@ -1,0 +1,27 @@
+// Copies written whole beside their destination before they replace it, so that a destination
+// holds its old bytes or its new ones, never a torn copy: not when the disk fills, not when the
+// process is ended in the middle.
+#pragma once
+#include <windows.h>
+
+// The subfolder of a destination folder where copies wait until they are complete.
+extern const char StagingFolder[];
+
+bool ReadCreationTime(const char* path, FILETIME* created);
+
+// Copies source whole to destDir's staging folder under name; on failure nothing stays staged.
+bool StageCopy(const char* source, const char* destDir, const char* name);
+// False when destination exists but is held open so that it cannot be replaced.
+bool CanReplace(const char* destination);
+// Renames the staged copy over destDir + name; a staged copy that cannot be placed is discarded.
+bool PlaceStagedCopy(const char* destDir, const char* name, BOOL failIfExists);
+void DiscardStagedCopy(const char* destDir, const char* name);
+bool SetCreationTime(const char* destination, const FILETIME& created);
+
+// RemoveStagingFolder takes the folder away once it is empty; ClearStaging first deletes
+// whatever an interrupted run left in it.
+void RemoveStagingFolder(const char* destDir);
+void ClearStaging(const char* destDir);
+
+// Replaceable so that tests can play a system without MoveFileExA.
+extern BOOL(WINAPI* moveFileEx)(LPCSTR existing, LPCSTR replacement, DWORD flags);
