@@ -218,6 +218,16 @@ TEST_F(BackupTest, WithoutHostSettingsNothingIsTakenFromTheCurrentDirectory)
     EXPECT_TRUE(ListFolder(Backup("Portraits\\")).empty());
 }
 
+TEST_F(BackupTest, PictureFolderThatTheHostDoesNotNameIsNothingToBackUp)
+{
+    SetHostValue("Portrait Directory", "");
+    ReadHostSettings();
+    BackupToFolder("AUTOSAVE");
+    EXPECT_EQ(kQuietBackup, events);
+    EXPECT_TRUE(ListFolder(Backup("Portraits\\")).empty());
+    EXPECT_EQ((Names{"0001.qln"}), ListFolder(Backup("Lineage\\")));
+}
+
 static void* NoMemory(size_t)
 {
     return nullptr;

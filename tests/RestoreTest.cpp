@@ -171,18 +171,22 @@ TEST_F(RestoreTest, InsideTheQuestionASecondRestoreWaitsAndABackupRunsToItsEnd)
     EXPECT_EQ(0, restoreInProgress);
 }
 
-TEST_F(RestoreTest, MissingHostPictureFolderIsNotCreatedAndItsFilesAreToldAsFailed)
+TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
 {
     BackUpNow();
-    WriteHostFiles("played on");
-    std::string absent = portraits / "gone\\";
-    SetHostValue("Portrait Directory", absent);
-    ReadHostSettings();
+    std::string gone = portraits / "gone\\";
+    // A folder that is not there, and a value that is empty and so absent.
+    for (const std::string& value : {gone, std::string()}) {
+        WriteHostFiles("played on");
+        SetHostValue("Portrait Directory", value);
+        ReadHostSettings();
+        events.clear();
 
-    RestoreFromFolder("AUTOSAVE");
+        RestoreFromFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt"), "beep 100"}), events);
-    EXPECT_FALSE(Exists(absent));
-    EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
-    EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt"), "beep 100"}), events);
+        EXPECT_FALSE(Exists(gone));
+        EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
+        EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
+    }
 }

@@ -7,25 +7,32 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
-static void RemoveTree(const std::string& folder)
+// Calls visit(name, isFolder) for every entry of folder but "." and "..".
+static void ForEachEntry(const std::string& folder, const std::function<void(const std::string&, bool)>& visit)
 {
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string full = folder + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full + "\\");
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = entry.cFileName;
+        if (name != "." && name != "..")
+            visit(name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+static void RemoveTree(const std::string& folder)
+{
+    ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
+        if (isFolder)
+            RemoveTree(folder + name + "\\");
+        else
+            DeleteFileA((folder + name).c_str());
+    });
     RemoveDirectoryA(folder.c_str());
 }
 
@@ -74,16 +81,7 @@ void MakeFolder(const std::string& path)
 std::vector<std::string> ListFolder(const std::string& folder)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string name = entry.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+    ForEachEntry(folder, [&](const std::string& name, bool) { names.push_back(name); });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -108,19 +106,13 @@ std::vector<std::string> StagingFoldersUnder(const std::string& folder)
 {
     std::string stagingName(StagingFolder, std::strlen(StagingFolder) - 1);  // without its backslash
     std::vector<std::string> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return found;
-    do {
-        std::string name = entry.cFileName;
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == "." || name == "..")
-            continue;
+    ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
+        if (!isFolder)
+            return;
         if (name == stagingName)
             found.push_back(folder + name);
         for (const std::string& deeper : StagingFoldersUnder(folder + name + "\\"))
             found.push_back(deeper);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+    });
     return found;
 }
