@@ -11,6 +11,8 @@
 //   driver press <OK|Yes|No>       click that button in the program's box that accepts input
 //   driver show-icons <ico>...     own tray icon showing each file in turn, the next one after each
 //                                  line read from stdin: reference pictures of the notification area
+//   driver hold <path>...          open each file with share mode 0, print "held <count>", and keep
+//                                  them open until stdin closes: files another program has locked
 #include <windows.h>
 #include <shellapi.h>
 
@@ -37,6 +39,7 @@ const DWORD kPollMs = 20;
 const int kTextSize = 1024;
 const int kMaxBoxes = 8;
 const int kIconSize = 32;
+const int kMaxHeld = 8;
 
 enum ExitCode { kDone = 0, kNotFound = 2, kTimedOut = 3, kUsage = 64 };
 
@@ -262,10 +265,35 @@ int ShowIcons(int count, char** files)
     return kDone;
 }
 
+// Share mode 0 is the strongest lock a Windows program meets: no other open, copy, rename over or
+// delete of the file succeeds while it is held.
+int HoldFiles(int count, char** paths)
+{
+    if (count < 1 || count > kMaxHeld)
+        return Fail(kUsage, "hold takes 1 to 8 paths");
+    HANDLE held[kMaxHeld];
+    for (int i = 0; i < count; ++i) {
+        held[i] = CreateFileA(paths[i], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held[i] == INVALID_HANDLE_VALUE) {
+            while (i-- > 0)
+                CloseHandle(held[i]);
+            return Fail(kNotFound, "a file to hold could not be opened");
+        }
+    }
+    std::printf("held %d\n", count);
+    std::fflush(stdout);
+    char line[kTextSize];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    for (int i = 0; i < count; ++i)
+        CloseHandle(held[i]);
+    return kDone;
+}
+
 int Usage()
 {
     return Fail(kUsage, "usage: driver window | icon <id> | tray <message> | command <id> [<code>] | close | taskbar-created"
-                        " | boxes <count> | press <button> | show-icons <ico>...");
+                        " | boxes <count> | press <button> | show-icons <ico>... | hold <path>...");
 }
 
 }  // namespace
@@ -279,6 +307,8 @@ int main(int argc, char** argv)
     const char* step = argv[1];
     if (std::strcmp(step, "show-icons") == 0)
         return ShowIcons(argc - 2, argv + 2);
+    if (std::strcmp(step, "hold") == 0)
+        return HoldFiles(argc - 2, argv + 2);
 
     HWND program = AwaitProgramWindow();
     if (!program)

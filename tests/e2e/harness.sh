@@ -1,6 +1,6 @@
 # Runs hollowkeep.exe under Wine for one case and observes it: the host's folders and registry key,
 # the program's relay trace turned into events, its window and boxes through the driver, the screen.
-# Sourced by run-case; expects DISPLAY and WINEPREFIX from scripts/test.
+# Sourced by run-case and fault-cases; expects DISPLAY and WINEPREFIX from scripts/test.
 
 TRACED_CALLS='user32.MessageBeep;user32.MessageBoxA;shell32.Shell_NotifyIconA;user32.TrackPopupMenu'
 HOST_KEY='HKEY_LOCAL_MACHINE\Software\Harrowick\Quorvane\1.0'
@@ -13,9 +13,21 @@ ICON_CELL_SIZE=16
 # The popup menu's first and last items lie this far inside its top and bottom edges.
 MENU_ITEM_INSET=12
 CORE_FILES=(biome.qvs cradle.qvs "The Roster" "The Barrow")
+# What the driver posts: tray notifications and menu commands.
+WM_MOUSEMOVE=0x200 WM_LBUTTONDOWN=0x201 WM_LBUTTONUP=0x202 WM_LBUTTONDBLCLK=0x203
+WM_RBUTTONDOWN=0x204 WM_RBUTTONUP=0x205 WM_RBUTTONDBLCLK=0x206 WM_MBUTTONDOWN=0x207 WM_MBUTTONUP=0x208
+WM_MBUTTONDBLCLK=0x209
+IDM_QUICK_BACKUP=100 IDM_QUICK_RESTORE=101 IDM_BACKUP_AS=200 IDM_RESTORE_FROM=201 IDM_EXIT=500
+# What the program shows.
+ERROR_BOX_STYLE=0x10 QUESTION_STYLE=0x24
+QUESTION='It is not recommended that you restore while Quorvane is running.\nAre you sure that you want to restore?'
+QUESTION_EVENT="box $QUESTION_STYLE Hollowkeep 0.2|$QUESTION"
+QUESTION_BOX="box \"$QUESTION\" Yes No"
 
 PROGRAM_PID=
 CASE_DIR=
+MOUNTS=()
+SKIPPED=77  # the exit code that CTest counts as a skipped test
 
 fail() {
     printf 'FAIL: %s\n' "$*" >&2
@@ -23,10 +35,15 @@ fail() {
     exit 1
 }
 
-# Whatever happens, nothing of this case outlives it.
+# Whatever happens, nothing of this case outlives it: no process, no held file, no mount.
 stop_all() {
     stop_references
+    release_files
     stop_program
+    unmount_all
+    local left
+    left=$(mounts_under "$CASE_DIR")
+    [ -z "$left" ] || { echo "FAIL: still mounted: $left" >&2; exit 1; }
 }
 
 # Its input closed, the reference driver takes its icon away and ends.
@@ -54,6 +71,7 @@ stop_program() {
 begin_case() {
     [ -n "${DISPLAY:-}" ] && [ -n "${WINEPREFIX:-}" ] || { echo "run through scripts/test (DISPLAY, WINEPREFIX)" >&2; exit 1; }
     CASE_DIR="$OUT_ROOT/$1"
+    unmount_leftovers "$CASE_DIR"
     rm -rf "$CASE_DIR"
     mkdir -p "$CASE_DIR/host/home" "$CASE_DIR/host/portraits" "$CASE_DIR/host/lineage" "$CASE_DIR/run"
     HOME_DIR="$CASE_DIR/host/home"
@@ -336,4 +354,98 @@ await_menu_closed() {
         ((SECONDS < deadline)) || fail "the popup menu stayed open"
         sleep "$POLL_SECONDS"
     done
+}
+
+# The host's files as "<checksum>  <path>" lines, to see whether a restore touched them.
+host_state() {
+    (cd "$CASE_DIR/host" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum)
+}
+
+lay_out_backup() {
+    mkdir -p "$BACKUP_DIR/Portraits" "$BACKUP_DIR/Lineage"
+    put "$BACKUP_DIR" "${CORE_FILES[@]}" Hall.Keepsakes
+    put "$BACKUP_DIR/Portraits" 7abc.qpt 9zzz.qpt
+    put "$BACKUP_DIR/Lineage" 3xyz.qln abcd.qln
+}
+
+expect_restored() {
+    local name
+    for name in "${CORE_FILES[@]}"; do
+        cmp -s "$BACKUP_DIR/$name" "$HOME_DIR/$name" || fail "$name was not restored"
+    done
+    for name in 7abc.qpt 9zzz.qpt; do
+        cmp -s "$BACKUP_DIR/Portraits/$name" "$PORTRAIT_DIR/$name" || fail "portrait $name was not restored"
+    done
+    for name in 3xyz.qln abcd.qln; do
+        cmp -s "$BACKUP_DIR/Lineage/$name" "$LINEAGE_DIR/$name" || fail "lineage $name was not restored"
+    done
+    expect_files "$HOME_DIR" "${CORE_FILES[@]}"
+}
+
+# Mount points at or under a folder, deepest first.
+mounts_under() {
+    [ -n "$1" ] || return 0
+    findmnt -rn -o TARGET | awk -v top="$1" '$0 == top || index($0, top "/") == 1' | LC_ALL=C sort -r
+}
+
+# A run that was killed from outside could not unmount what it had mounted.
+unmount_leftovers() {
+    local target
+    while IFS= read -r target; do
+        umount -l "$target"
+    done < <(mounts_under "$1")
+}
+
+# A small filesystem of its own over the empty folder dir: a tmpfs fills up exactly at its size.
+mount_disk() {
+    local dir=$1 size=$2
+    [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a filesystem needs root"; exit "$SKIPPED"; }
+    mount -t tmpfs -o "size=$size" tmpfs "$dir" || fail "could not mount a tmpfs at $dir"
+    MOUNTS+=("$dir")
+}
+
+# The ended program's files may close a moment after its pid is gone; a lazy unmount, as the last
+# resort, still takes the mount away at once.
+unmount_all() {
+    local i try
+    for ((i = ${#MOUNTS[@]} - 1; i >= 0; --i)); do
+        for ((try = 0; try < 20; ++try)); do
+            umount "${MOUNTS[i]}" 2>/dev/null && break
+            sleep 0.1
+        done
+        mountpoint -q "${MOUNTS[i]}" && umount -l "${MOUNTS[i]}"
+    done
+    MOUNTS=()
+}
+
+# Holds the files open with share mode 0 from another Windows process, as a running program would,
+# until release_files.
+hold_files() {
+    local paths=() path said
+    for path in "$@"; do
+        paths+=("$(winpath "$path")")
+    done
+    coproc HOLDER { WINEDEBUG=-all wine "$DRIVER" hold "${paths[@]}" 2>&1; }
+    read -r -t "$WAIT_SECONDS" said <&"${HOLDER[0]}"
+    [ "$said" = "held $#" ] || fail "the driver could not hold $*: $said"
+}
+
+# Its input closed, the driver lets go of the files and ends.
+release_files() {
+    [ -n "${HOLDER_PID:-}" ] || return 0
+    local pid=$HOLDER_PID input=${HOLDER[1]:-} deadline=$((SECONDS + WAIT_SECONDS))
+    HOLDER_PID=
+    [ -n "$input" ] && exec {input}>&-
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep "$POLL_SECONDS"
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+# Ends the program at once, in the middle of whatever it does: nothing of its own runs after.
+kill_program() {
+    kill -9 "$PROGRAM_PID"
+    wait "$PROGRAM_PID" 2>/dev/null
+    PROGRAM_PID=
 }
