@@ -4,7 +4,7 @@
 HK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 HK_BUILD="${HK_BUILD:-$HK_ROOT/build}"  # overridable, so that parallel work trees keep apart
 HK_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick
-             cmake make googletest)
+             cmake make googletest git unzip faketime)
 HK_STARTED_PIDS=()
 
 hk_say() { printf '%s\n' "$*" >&2; }
@@ -43,6 +43,12 @@ hk_build() {
         { cat "$HK_BUILD/configure.log" >&2; hk_die "cmake configure failed"; }
     cmake --build "$HK_BUILD" -j"$(nproc)" >"$HK_BUILD/build.log" 2>&1 ||
         { tail -n 60 "$HK_BUILD/build.log" >&2; hk_die "build failed"; }
+}
+
+# The release zip and its .sha256, from what hk_build built.
+hk_build_package() {
+    cmake --build "$HK_BUILD" --target package >"$HK_BUILD/package.log" 2>&1 ||
+        { tail -n 40 "$HK_BUILD/package.log" >&2; hk_die "packaging failed"; }
 }
 
 # Starts an Xvfb of our own on a free display; sets DISPLAY.
