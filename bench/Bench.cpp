@@ -1,12 +1,13 @@
-// Times BackupToFolder against the plain loop of the same platform calls on the save sets that
-// scripts/bench lays out, and reports the peak working set after a backup of each set.
+// Times BackupToFolder against two yardsticks on the save sets that scripts/bench lays out: the
+// plain loop of the same platform calls, and the direct copies of the backup before staging. Also
+// reports the peak working set and the Windows heaps after a backup of each set.
 //   hollowkeep_bench ROOT [ROUNDS]       ROOT holds S\ and X\ (home, portraits, lineage, run)
 //   hollowkeep_bench --plain-memory ROOT the working sets of the plain loop alone, for comparison
 // Exit status: 0 targets met, 1 the benchmark could not run, 3 a target was missed.
 #include "PlainBackup.h"
+#include "PlainWalk.h"
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
-#include "fileops/PathBuffer.h"
 #include "host/HostSettings.h"
 
 #include <windows.h>
@@ -20,15 +21,20 @@
 
 namespace {
 
-const int kDefaultRounds = 6;  // even, so that each of the two goes first as often
-const double kRatioTarget = 1.05;
-const long kGrowthTargetKiB = 256;
+const int kDefaultRounds = 6;  // a multiple of 6, so that every order of the three comes up as often
+const double kRatioTarget = 1.05;  // BackupToFolder against the plain loop
+const double kCostTarget = 1.3;    // BackupToFolder against the direct copies
+const long kGrowthTargetKiB = 64;
 const long kKiB = 1024;
 const int kSetCount = 2;
 const char* const kSets[kSetCount] = {"S", "X"};
+const int kSetS = 0;
+const int kSetX = 1;
 // A pass over S takes a sixth of one over X and varies more with the machine's other work, so S
 // gets more rounds for the same confidence at little cost.
 const int kRoundsFactor[kSetCount] = {3, 1};
+// First copies into an empty folder vary the most of all; S's take a few seconds a pass.
+const int kFirstCopyRoundsFactor = 2;
 const char kBackupFolder[] = "AUTOSAVE";
 const char kHostKey[] = "Software\\Harrowick\\Quorvane\\1.0";
 const char kKnownPicture[] = "0000.qpt";  // see make-save-sets.pl
@@ -36,10 +42,9 @@ const int kExitFailed = 1;
 const int kExitTargetMissed = 3;
 
 const DWORD kMaxHeaps = 64;
-typedef char Path[PathBufferSize];
 
 int errorBoxes = 0;
-int plainFiles = 0;  // what the plain loop copied from the current set, once it has run
+int setFiles = 0;  // what a yardstick copied from the current set, once one has run
 
 BOOL WINAPI Silent(UINT)
 {
@@ -85,7 +90,7 @@ bool UseSet(const char* root, const char* set)
         !ComposePath(runDir, setDir, "run") || !WriteHostKey(setDir))
         return false;
     ReadHostSettings();
-    plainFiles = 0;
+    setFiles = 0;
     if (!homeDir || !portraitDir || !lineageDir || !SetCurrentDirectoryA(runDir)) {
         std::fprintf(stderr, "cannot use the save set in %s\n", setDir);
         return false;
@@ -100,15 +105,41 @@ bool RunBackup()
     return errorBoxes == before;
 }
 
-bool RunPlain()
+// Both yardsticks must copy every file of the set, and the same number as each other.
+bool CountedAll(int files)
 {
-    int files = PlainBackup(kBackupFolder);
-    bool same = files > 0 && (plainFiles == 0 || files == plainFiles);
-    plainFiles = files;
+    bool same = files > 0 && (setFiles == 0 || files == setFiles);
+    setFiles = files;
     return same;
 }
 
+bool RunPlain()
+{
+    return CountedAll(PlainBackup(kBackupFolder));
+}
+
+bool RunDirect()
+{
+    return CountedAll(DirectBackup(kBackupFolder));
+}
+
 typedef bool (*Run)();
+
+struct Contender {
+    const char* label;
+    Run run;
+};
+
+const int kContenderCount = 3;
+const int kBackup = 0;
+const int kPlain = 1;
+const int kDirect = 2;
+const Contender kContenders[kContenderCount] = {
+    {"BackupToFolder", RunBackup}, {"plain loop", RunPlain}, {"direct copies", RunDirect}};
+
+// Every order of the three, so that none always meets the caches another left.
+const int kOrderCount = 6;
+const int kOrders[kOrderCount][kContenderCount] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
 
 double Timed(Run run, bool& ok)
 {
@@ -194,42 +225,150 @@ bool ProbeWorkingSets(const char* root, Run run, const char* label, Growth& grow
     return peaks[0] > 0;
 }
 
-// Medians of both over the rounds, alternating which goes first so that neither always meets
-// the caches the other left.
-bool TimeSet(const char* root, const char* set, int rounds, double& ratio)
+// Deletes folder and everything under it; false when anything stayed.
+bool DeleteTree(const char* folder)
 {
-    if (!UseSet(root, set))
+    Path pattern, path;
+    if (!ComposePath(pattern, folder, "\\*"))
         return false;
-    std::vector<double> backup, plain;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    bool deleted = true;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!std::strcmp(entry.cFileName, ".") || !std::strcmp(entry.cFileName, ".."))
+                continue;
+            bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+            deleted = ComposePath(path, folder, "\\", entry.cFileName) &&
+                      (isFolder ? DeleteTree(path) : DeleteFileA(path)) && deleted;
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    return RemoveDirectoryA(folder) && deleted;
+}
+
+// Gone before every pass of the first-copy phase, outside the timed part.
+bool NoBackupFolder()
+{
+    if (GetFileAttributesA(kBackupFolder) == INVALID_FILE_ATTRIBUTES || DeleteTree(kBackupFolder))
+        return true;
+    std::fprintf(stderr, "cannot empty %s\n", kBackupFolder);
+    return false;
+}
+
+typedef bool (*Prepare)();
+
+// One phase: the three over the rounds in turning orders, each pass after an untimed prepare (or
+// none). Times in seconds, by contender.
+struct Phase {
+    const char* name;
+    int rounds;
+    Prepare prepare;
+    std::vector<double> seconds[kContenderCount];
+};
+
+bool Pass(const Phase& phase, int contender, double& seconds)
+{
+    bool ok = !phase.prepare || phase.prepare();
+    seconds = ok ? Timed(kContenders[contender].run, ok) : 0;
+    if (!ok)
+        std::fprintf(stderr, "%s: %s failed\n", phase.name, kContenders[contender].label);
+    return ok;
+}
+
+void PrintRound(const Phase& phase, int round)
+{
+    std::printf("%s round %d:", phase.name, round + 1);
+    for (int c = 0; c < kContenderCount; ++c)
+        std::printf("%s%s %.3f s", c ? ", " : " ", kContenders[c].label, phase.seconds[c].back());
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool RunPhase(Phase& phase)
+{
+    double seconds;
     // One untimed pass of each first: the first pass over a set meets cold caches, whichever runs it.
-    bool ok = RunPlain() && RunBackup();
-    for (int round = 0; round < rounds && ok; ++round) {
-        if (round % 2 == 0) {
-            backup.push_back(Timed(RunBackup, ok));
-            plain.push_back(Timed(RunPlain, ok));
-        } else {
-            plain.push_back(Timed(RunPlain, ok));
-            backup.push_back(Timed(RunBackup, ok));
+    for (int c = 0; c < kContenderCount; ++c) {
+        if (!Pass(phase, c, seconds))
+            return false;
+    }
+    for (int round = 0; round < phase.rounds; ++round) {
+        for (int c : kOrders[round % kOrderCount]) {
+            if (!Pass(phase, c, seconds))
+                return false;
+            phase.seconds[c].push_back(seconds);
         }
-        std::printf("%s round %d: BackupToFolder %.3f s, plain loop %.3f s\n", set, round + 1, backup.back(),
-                    plain.back());
-        std::fflush(stdout);
+        PrintRound(phase, round);
     }
-    if (!ok) {
-        std::fprintf(stderr, "a backup of set %s failed\n", set);
-        return false;
-    }
-    // The two of a round ran back to back: their ratio is the least touched by the machine's drift
-    // over the run, so the median of the rounds' own ratios is the figure; the ratio of the two
-    // medians is shown beside it.
-    std::vector<double> roundRatios;
-    for (size_t i = 0; i < backup.size(); ++i)
-        roundRatios.push_back(backup[i] / plain[i]);
-    ratio = Median(roundRatios);
-    std::printf("%s: %d files, %d rounds: BackupToFolder median %.3f s, plain loop median %.3f s, "
-                "ratio %.3f (ratio of the medians %.3f)\n",
-                set, plainFiles, rounds, Median(backup), Median(plain), ratio, Median(backup) / Median(plain));
     return true;
+}
+
+// The passes of a round ran close together: their ratio is the least touched by the machine's
+// drift over the run, so the median of the rounds' own ratios is the figure; the ratio of the
+// two medians is shown beside it.
+double Ratio(const Phase& phase, int over, int under)
+{
+    const std::vector<double>& top = phase.seconds[over];
+    const std::vector<double>& bottom = phase.seconds[under];
+    std::vector<double> roundRatios;
+    for (size_t i = 0; i < top.size(); ++i)
+        roundRatios.push_back(top[i] / bottom[i]);
+    double ratio = Median(roundRatios);
+    std::printf("%s: %s / %s %.3f (ratio of the medians %.3f)\n", phase.name, kContenders[over].label,
+                kContenders[under].label, ratio, Median(top) / Median(bottom));
+    return ratio;
+}
+
+void PrintMedians(const Phase& phase)
+{
+    std::printf("%s: %d files, %d rounds, medians:", phase.name, setFiles, phase.rounds);
+    for (int c = 0; c < kContenderCount; ++c)
+        std::printf("%s%s %.3f s", c ? ", " : " ", kContenders[c].label, Median(phase.seconds[c]));
+    std::printf("\n");
+}
+
+struct Figures {
+    double ratio[kSetCount];
+    double cost[kSetCount];
+    double costFirstS;
+    long workingSetGrowthKiB;
+    long heapGrowthKiB;
+};
+
+// Into the backup folder as scripts/bench laid it out, or as the passes before left it: every
+// file replaces one of the same name.
+bool TimeOverwrites(const char* root, int set, int rounds, Figures& figures)
+{
+    Phase phase = {kSets[set], rounds, nullptr, {}};
+    if (!UseSet(root, kSets[set]) || !RunPhase(phase))
+        return false;
+    PrintMedians(phase);
+    figures.ratio[set] = Ratio(phase, kBackup, kPlain);
+    figures.cost[set] = Ratio(phase, kBackup, kDirect);
+    std::fflush(stdout);
+    return true;
+}
+
+// Every pass into a backup folder that is not there yet, as on the first backup of a machine.
+// Wine's first copies into a folder cost more the fuller it gets, which staging must not worsen.
+bool TimeFirstCopies(const char* root, int rounds, Figures& figures)
+{
+    Phase phase = {"S first", rounds, NoBackupFolder, {}};
+    if (!UseSet(root, kSets[kSetS]) || !RunPhase(phase))
+        return false;
+    PrintMedians(phase);
+    Ratio(phase, kBackup, kPlain);
+    figures.costFirstS = Ratio(phase, kBackup, kDirect);
+    std::fflush(stdout);
+    return true;
+}
+
+bool Met(const Figures& figures)
+{
+    return figures.ratio[kSetS] <= kRatioTarget && figures.ratio[kSetX] <= kRatioTarget &&
+           figures.cost[kSetS] <= kCostTarget && figures.cost[kSetX] <= kCostTarget &&
+           figures.costFirstS <= kCostTarget && figures.heapGrowthKiB <= kGrowthTargetKiB;
 }
 
 int Usage()
@@ -241,23 +380,30 @@ int Usage()
 int Benchmark(const char* root, int rounds)
 {
     Growth growth = {};
-    double ratios[kSetCount];
+    Figures figures = {};
     if (!ProbeWorkingSets(root, RunBackup, "BackupToFolder", growth))
         return kExitFailed;
-    for (int i = 0; i < kSetCount; ++i)
-        if (!TimeSet(root, kSets[i], rounds * kRoundsFactor[i], ratios[i]))
+    for (int set = 0; set < kSetCount; ++set)
+        if (!TimeOverwrites(root, set, rounds * kRoundsFactor[set], figures))
             return kExitFailed;
+    // Last: it leaves S's backup folder as its final pass made it.
+    if (!TimeFirstCopies(root, rounds * kFirstCopyRoundsFactor, figures))
+        return kExitFailed;
 
     // Wine keeps a searched folder's whole listing on its own side of the process (about 48 bytes an
     // entry, not given back after FindClose), and the working set counts it: 20,000 pictures put
     // 0.2 to 1 MiB there, the same for the plain loop. What the program itself keeps lives in the
     // Windows heaps, so the growth target is judged there; the working set is reported beside it.
-    long heapGrowthKiB = (growth.heapBytes + 1023) / 1024;
-    bool met = ratios[0] <= kRatioTarget && ratios[1] <= kRatioTarget && heapGrowthKiB <= kGrowthTargetKiB;
-    std::printf("targets (ratio at most %.2f on S and X, heap growth at most %ld KiB): %s\n", kRatioTarget,
-                kGrowthTargetKiB, met ? "met" : "MISSED");
-    std::printf("bench: ratio_S=%.2f ratio_X=%.2f ws_growth_kib=%ld heap_growth_kib=%ld\n", ratios[0], ratios[1],
-                growth.workingSetKiB, heapGrowthKiB);
+    figures.workingSetGrowthKiB = growth.workingSetKiB;
+    figures.heapGrowthKiB = (growth.heapBytes + kKiB - 1) / kKiB;
+    bool met = Met(figures);
+    std::printf("targets (against the plain loop at most %.2f on S and X; against the direct copies at most "
+                "%.2f on S, X and S first; heap growth at most %ld KiB): %s\n",
+                kRatioTarget, kCostTarget, kGrowthTargetKiB, met ? "met" : "MISSED");
+    std::printf("bench: ratio_S=%.2f ratio_X=%.2f cost_S=%.2f cost_X=%.2f cost_first_S=%.2f ws_growth_kib=%ld "
+                "heap_growth_kib=%ld\n",
+                figures.ratio[kSetS], figures.ratio[kSetX], figures.cost[kSetS], figures.cost[kSetX],
+                figures.costFirstS, figures.workingSetGrowthKiB, figures.heapGrowthKiB);
     return met ? 0 : kExitTargetMissed;
 }
 

@@ -1,40 +1,87 @@
 #include "PlainBackup.h"
+#include "PlainWalk.h"
 
 #include "backup/BackupSet.h"
-#include "fileops/PathBuffer.h"
+#include "fileops/Staging.h"
 #include "host/HostSettings.h"
-
-#include <windows.h>
 
 namespace {
 
-typedef char Path[PathBufferSize];
+const DWORD kAnyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool CopyWithCreationTime(const char* source, const char* destination)
+bool StagedPath(Path& out, const char* dir, const char* name)
 {
-    if (!CopyFileA(source, destination, FALSE))
-        return false;
-    HANDLE from = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE to = CreateFileA(destination, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    FILETIME created;
-    bool carried = from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE &&
-                   GetFileTime(from, &created, nullptr, nullptr) && SetFileTime(to, &created, nullptr, nullptr);
-    if (from != INVALID_HANDLE_VALUE)
-        CloseHandle(from);
-    if (to != INVALID_HANDLE_VALUE)
-        CloseHandle(to);
-    return carried;
+    return ComposePath(out, dir, StagingFolder, name);
 }
 
-enum class Accept { DigitNamed, FilesOnly };
-
-bool Accepted(const WIN32_FIND_DATAA& entry, Accept accept)
+void DeleteAnyFile(const char* path)
 {
-    if (accept == Accept::DigitNamed)
-        return entry.cFileName[0] >= '0' && entry.cFileName[0] <= '9';
-    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path);
+}
+
+void RemoveStaging(const char* dir)
+{
+    Path folder;
+    if (StagedPath(folder, dir, ""))
+        RemoveDirectoryA(folder);
+}
+
+// What an interrupted run left: normally the find fails, there being no staging folder.
+void ClearStagingIn(const char* dir)
+{
+    Path pattern, path;
+    if (!StagedPath(pattern, dir, "*"))
+        return;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && StagedPath(path, dir, entry.cFileName))
+                DeleteAnyFile(path);
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveStaging(dir);
+}
+
+// The staging folder is made when the first copy of a walk finds it missing.
+bool Stage(const char* source, const char* dir, const char* name)
+{
+    Path staged, folder;
+    if (!StagedPath(staged, dir, name) || !StagedPath(folder, dir, ""))
+        return false;
+    BOOL copied = CopyFileA(source, staged, FALSE);
+    if (!copied && GetLastError() == ERROR_PATH_NOT_FOUND && CreateDirectoryA(folder, nullptr))
+        copied = CopyFileA(source, staged, FALSE);
+    if (!copied)
+        DeleteAnyFile(staged);
+    return copied;
+}
+
+bool Place(const char* dir, const char* name)
+{
+    Path staged, destination;
+    if (!StagedPath(staged, dir, name) || !ComposePath(destination, dir, name))
+        return false;
+    bool placed = MoveFileExA(staged, destination, MOVEFILE_REPLACE_EXISTING);
+    if (!placed)
+        DeleteAnyFile(staged);
+    return placed;
+}
+
+bool SetCreated(const char* dir, const char* name, const FILETIME& created)
+{
+    Path destination;
+    if (!ComposePath(destination, dir, name))
+        return false;
+    HANDLE file = CreateFileA(destination, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BOOL set = SetFileTime(file, &created, nullptr, nullptr);
+    CloseHandle(file);
+    return set;
 }
 
 int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accept accept)
@@ -47,20 +94,21 @@ int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accep
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     int count = 0;
+    bool anyFailed = false;
     do {
         if (!Accepted(entry, accept))
             continue;
-        Path source, destination;
-        if (!ComposePath(source, fromDir, entry.cFileName) || !ComposePath(destination, toDir, entry.cFileName) ||
-            !CopyWithCreationTime(source, destination)) {
-            count = -1;
-            break;
-        }
-        ++count;
+        Path source;
+        if (ComposePath(source, fromDir, entry.cFileName) && Stage(source, toDir, entry.cFileName) &&
+            Place(toDir, entry.cFileName) && SetCreated(toDir, entry.cFileName, entry.ftCreationTime))
+            ++count;
+        else
+            anyFailed = true;
     } while (FindNextFileA(find, &entry));
-    if (count >= 0 && GetLastError() != ERROR_NO_MORE_FILES)
+    if (anyFailed || GetLastError() != ERROR_NO_MORE_FILES)
         count = -1;
     FindClose(find);
+    RemoveStaging(toDir);
     return count;
 }
 
@@ -73,31 +121,75 @@ int CopyDigitNamed(const char* fromDir, const char* pattern, const char* prefix,
     return CopyFound(fromDir, pattern, toDir, Accept::DigitNamed);
 }
 
-int CopyCore(const char* prefix)
+// Only a sharing or access error says that the rename would fail; a missing file is fine.
+bool AllReplaceable(const char* prefix)
 {
     for (const char* name : CoreFiles) {
-        Path source, destination;
-        if (!ComposePath(source, homeDir, name) || !ComposePath(destination, prefix, name) ||
-            !CopyWithCreationTime(source, destination))
-            return -1;
+        Path destination;
+        if (!ComposePath(destination, prefix, name))
+            return false;
+        HANDLE file = CreateFileA(destination, DELETE, kAnyShare, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            continue;
+        }
+        DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION)
+            return false;
     }
-    return CoreFileCount;
+    return true;
 }
 
-// Adds a step's count to the total; any failure makes the whole -1.
-void Tally(int& total, int count)
+bool StageCore(const char* prefix, FILETIME created[CoreFileCount])
 {
-    total = (total < 0 || count < 0) ? -1 : total + count;
+    for (int i = 0; i < CoreFileCount; ++i) {
+        Path source;
+        WIN32_FILE_ATTRIBUTE_DATA attributes;
+        if (!ComposePath(source, homeDir, CoreFiles[i]) ||
+            !GetFileAttributesExA(source, GetFileExInfoStandard, &attributes) ||
+            !Stage(source, prefix, CoreFiles[i]))
+            return false;
+        created[i] = attributes.ftCreationTime;
+    }
+    return AllReplaceable(prefix);
+}
+
+// Checked once more just before the renames, as the program does, then all renamed, then timed.
+bool PlaceCore(const char* prefix, const FILETIME created[CoreFileCount])
+{
+    if (!AllReplaceable(prefix))
+        return false;
+    for (const char* name : CoreFiles) {
+        if (!Place(prefix, name))
+            return false;
+    }
+    for (int i = 0; i < CoreFileCount; ++i) {
+        if (!SetCreated(prefix, CoreFiles[i], created[i]))
+            return false;
+    }
+    return true;
+}
+
+int CopyCore(const char* prefix)
+{
+    FILETIME created[CoreFileCount];
+    bool copied = StageCore(prefix, created) && PlaceCore(prefix, created);
+    RemoveStaging(prefix);
+    return copied ? CoreFileCount : -1;
 }
 
 }  // namespace
 
 int PlainBackup(const char* folder)
 {
-    Path prefix;
-    if (!ComposePath(prefix, folder, "\\"))
+    Path prefix, pictures, lineage;
+    if (!ComposePath(prefix, folder, "\\") || !ComposePath(pictures, prefix, kPictureSubfolder) ||
+        !ComposePath(lineage, prefix, kLineageSubfolder))
         return -1;
     CreateDirectoryA(folder, nullptr);
+    ClearStagingIn(prefix);
+    ClearStagingIn(pictures);
+    ClearStagingIn(lineage);
     int total = 0;
     Tally(total, CopyDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder));
     Tally(total, CopyDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder));

@@ -1,7 +1,14 @@
-// The yardstick of the benchmark: the platform calls a quick backup makes, in the same order,
-// with nothing of the program's own around them.
+// The yardsticks of the benchmark: the platform calls of a backup written out plainly, with
+// nothing of the program's own around them. Each backs up the host folders read by
+// ReadHostSettings into folder and returns the number of files copied, or -1 when a path did not
+// fit, a copy failed or a walk ended on an error.
 #pragma once
 
-// Backs up the host folders read by ReadHostSettings into folder; the number of files copied,
-// or -1 when a path did not fit, a copy failed or a walk ended on an error.
+// The calls BackupToFolder makes: every file staged in its folder's "Hollowkeep unfinished
+// copies", renamed into place, then given its source's creation time.
 int PlainBackup(const char* folder);
+
+// The calls of the backup before staging: each file copied straight onto its destination, the
+// creation time carried from an open source to an open destination, a walk ended by its first
+// failure. Fixed, so that the cost of staging is measured against it.
+int DirectBackup(const char* folder);
