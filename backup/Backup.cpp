@@ -43,9 +43,9 @@ static void BackupAlbums(const char* prefix, char* source)
 static const char* BackupCoreFilesAndAlbums(const char* prefix, char* source)
 {
     FILETIME created[CoreFileCount];
-    int failed = StageCoreFiles(homeDir, prefix, created, source);
+    int failed = StageFileSet(homeDir, prefix, CoreFiles, CoreFileCount, created, source);
     if (failed == CoreFileCount)
-        failed = PlaceCoreFiles(prefix, created, source);
+        failed = PlaceFileSet(prefix, CoreFiles, CoreFileCount, created, source);
     if (failed != CoreFileCount)
         return CoreFiles[failed];
     BackupAlbums(prefix, source);

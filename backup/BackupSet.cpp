@@ -2,7 +2,6 @@
 
 #include "fileops/CopyFailures.h"
 #include "fileops/PathBuffer.h"
-#include "fileops/Staging.h"
 
 const char AppTitle[] = "Hollowkeep 0.2";
 
@@ -27,61 +26,6 @@ int StartsWithDigit(WIN32_FIND_DATAA entry)
 {
     unsigned char first = static_cast<unsigned char>(entry.cFileName[0]);
     return first >= '0' && first <= '9';
-}
-
-// The rename of a staged file fails on a file that is held open; asked before any file moves.
-static int FirstIrreplaceable(const char* toDir, char* path)
-{
-    for (int i = 0; i < CoreFileCount; ++i) {
-        if (!ComposePath(path, toDir, CoreFiles[i]) || !CanReplace(path))
-            return i;
-    }
-    return CoreFileCount;
-}
-
-static void DiscardCoreFiles(const char* toDir, int from)
-{
-    for (int i = from; i < CoreFileCount; ++i)
-        DiscardStagedCopy(toDir, CoreFiles[i]);
-    RemoveStagingFolder(toDir);
-}
-
-int StageCoreFiles(const char* fromDir, const char* toDir, FILETIME created[CoreFileCount], char* path)
-{
-    int failed = CoreFileCount;
-    for (int i = 0; i < CoreFileCount && failed == CoreFileCount; ++i) {
-        if (!ComposePath(path, fromDir, CoreFiles[i]) || !ReadCreationTime(path, &created[i]) ||
-            !StageCopy(path, toDir, CoreFiles[i]))
-            failed = i;
-    }
-    if (failed == CoreFileCount)
-        failed = FirstIrreplaceable(toDir, path);
-    if (failed != CoreFileCount) {
-        DiscardCoreFiles(toDir, 0);
-        NoteCopyFailure(CoreFiles[failed]);
-    }
-    return failed;
-}
-
-int PlaceCoreFiles(const char* toDir, const FILETIME created[CoreFileCount], char* path)
-{
-    int failed = FirstIrreplaceable(toDir, path);
-    int placed = 0;
-    if (failed == CoreFileCount) {
-        while (placed < CoreFileCount && PlaceStagedCopy(toDir, CoreFiles[placed], FALSE))
-            ++placed;
-        if (placed < CoreFileCount)
-            failed = placed;
-    }
-    for (int i = 0; i < placed; ++i) {
-        bool timed = ComposePath(path, toDir, CoreFiles[i]) && SetCreationTime(path, created[i]);
-        if (!timed && failed == CoreFileCount)
-            failed = i;
-    }
-    DiscardCoreFiles(toDir, placed);
-    if (failed != CoreFileCount)
-        NoteCopyFailure(CoreFiles[failed]);
-    return failed;
 }
 
 static const int CountTextSize = 12;  // an int's digits, a sign and the NUL

@@ -19,13 +19,6 @@ extern const char kLineageRestorePattern[];
 
 int StartsWithDigit(WIN32_FIND_DATAA entry);
 
-// The four core files move as one set: StageCoreFiles stages all of them from fromDir beside
-// their copies in toDir (null when absent) and checks that those can be replaced; PlaceCoreFiles
-// then renames them into place. Each returns the index of the first file that failed, after
-// noting it and discarding what was staged, or CoreFileCount.
-int StageCoreFiles(const char* fromDir, const char* toDir, FILETIME created[CoreFileCount], char* path);
-int PlaceCoreFiles(const char* toDir, const FILETIME created[CoreFileCount], char* path);
-
 // The user hears and sees the operations only through these; tests replace them.
 extern BOOL(WINAPI* messageBeep)(UINT type);
 extern int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

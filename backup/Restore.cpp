@@ -27,11 +27,11 @@ static void RestoreSubfolder(const char* prefix, const char* pattern, const char
 static const char* RestoreWholeSet(const char* prefix, char* source)
 {
     FILETIME created[CoreFileCount];
-    int failed = StageCoreFiles(prefix, homeDir, created, source);
+    int failed = StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, source);
     if (failed == CoreFileCount) {
         RestoreSubfolder(prefix, kPictureRestorePattern, portraitDir, source);
         RestoreSubfolder(prefix, kLineageRestorePattern, lineageDir, source);
-        failed = PlaceCoreFiles(homeDir, created, source);
+        failed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, source);
     }
     return failed == CoreFileCount ? nullptr : CoreFiles[failed];
 }
