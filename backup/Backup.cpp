@@ -57,6 +57,7 @@ void BackupToFolder(const char* folder)
     if (backupInProgress)
         return;
     backupInProgress = 1;
+    ClearCopyFailures();
 
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers)) {
@@ -72,7 +73,6 @@ void BackupToFolder(const char* folder)
     CreateDirectoryA(folder, nullptr);
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
-    ClearCopyFailures();
     ClearInterruptedBackup(backupPrefix, destination);
 
     BackupDigitNamedFiles(portraitDir, kPicturePattern, backupPrefix, kPictureSubfolder, source, destination);

@@ -38,6 +38,7 @@ static const char* RestoreWholeSet(const char* prefix, char* source)
 
 static void CopyBackupBack(const char* folder)
 {
+    ClearCopyFailures();
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers)) {
         ReportCopyFailures(CoreFiles[0]);
@@ -48,7 +49,6 @@ static void CopyBackupBack(const char* folder)
 
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
-    ClearCopyFailures();
     // Whatever an interrupted restore left staged goes before anything is copied.
     for (const char* hostDir : {homeDir, portraitDir, lineageDir})
         ClearStaging(hostDir);

@@ -235,6 +235,13 @@ static void* NoMemory(size_t)
 
 TEST_F(BackupTest, WithoutWorkingMemoryNothingIsCopiedAndTheUserIsTold)
 {
+    {
+        // An earlier backup that missed two files leaves nothing to this one's report.
+        HeldFile first(portraits / "1234.qpt"), second(portraits / "7abc.qpt");
+        BackupToFolder("AUTOSAVE");
+    }
+    RemoveAutosave();
+    events.clear();
     allocatePathBuffer = NoMemory;
     BackupToFolder("AUTOSAVE");
     allocatePathBuffer = std::malloc;
