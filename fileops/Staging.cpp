@@ -6,6 +6,7 @@ const char StagingFolder[] = "Hollowkeep unfinished copies\\";
 
 BOOL(WINAPI* moveFileEx)(LPCSTR existing, LPCSTR replacement, DWORD flags) = MoveFileExA;
 
+// destDir's staging folder followed by name; with an empty name, the folder itself.
 static bool ComposeStagedPath(char* out, const char* destDir, const char* name)
 {
     return ComposePath(out, destDir, StagingFolder, name);
@@ -31,7 +32,7 @@ bool StageCopy(const char* source, const char* destDir, const char* name)
 {
     char staged[PathBufferSize];
     char folder[PathBufferSize];
-    if (!ComposeStagedPath(staged, destDir, name) || !ComposePath(folder, destDir, StagingFolder))
+    if (!ComposeStagedPath(staged, destDir, name) || !ComposeStagedPath(folder, destDir, ""))
         return false;
     // The folder is made on the first copy that finds it missing: one failed call per walk
     // instead of one CreateDirectoryA per file.
@@ -103,7 +104,7 @@ bool SetCreationTime(const char* destination, const FILETIME& created)
 void RemoveStagingFolder(const char* destDir)
 {
     char folder[PathBufferSize];
-    if (ComposePath(folder, destDir, StagingFolder))
+    if (ComposeStagedPath(folder, destDir, ""))
         RemoveDirectoryA(folder);
 }
 
@@ -111,7 +112,7 @@ void ClearStaging(const char* destDir)
 {
     char pattern[PathBufferSize];
     char path[PathBufferSize];
-    if (!ComposePath(pattern, destDir, StagingFolder, "*"))
+    if (!ComposeStagedPath(pattern, destDir, "*"))
         return;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA(pattern, &entry);

@@ -86,8 +86,8 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
-HeldFile::HeldFile(const std::string& path, unsigned long share)
-    : handle(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr))
+HeldFile::HeldFile(const std::string& path)
+    : handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
 {
 }
 

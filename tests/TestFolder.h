@@ -21,10 +21,10 @@ bool Exists(const std::string& path);
 void MakeFolder(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& folder);  // sorted names, no "." or ".."
 
-// Holds a file open, with no sharing unless asked, as a running program may; closed on destruction.
+// Holds a file open without sharing, as a running program may; closed on destruction.
 class HeldFile {
 public:
-    explicit HeldFile(const std::string& path, unsigned long share = 0);
+    explicit HeldFile(const std::string& path);
     ~HeldFile();
     bool Held() const;
 
