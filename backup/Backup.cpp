@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "fileops/CopyFailures.h"
+#include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
@@ -10,14 +11,21 @@
 
 int backupInProgress = 0;
 
-// Whatever an interrupted backup left staged goes before anything is copied.
-static void ClearInterruptedBackup(const char* prefix, char* path)
+// Before anything is copied: a core set that an interrupted backup left half placed is finished
+// or undone, then whatever else it left staged goes. Returns the core file that stands in the way,
+// or null.
+static const char* FinishInterruptedBackup(const char* prefix, char* path)
 {
+    FILETIME created[CoreFileCount];
+    int failed = RecoverFileSet(prefix, CoreFiles, CoreFileCount, created);
+    if (failed != CoreFileCount)
+        return CoreFiles[failed];
     ClearStaging(prefix);
     for (const char* subfolder : {kPictureSubfolder, kLineageSubfolder}) {
         if (ComposePath(path, prefix, subfolder))
             ClearStaging(path);
     }
+    return nullptr;
 }
 
 // The digit-named entries that pattern finds in hostDir, into a subfolder of the backup folder.
@@ -73,11 +81,12 @@ void BackupToFolder(const char* folder)
     CreateDirectoryA(folder, nullptr);
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
-    ClearInterruptedBackup(backupPrefix, destination);
-
-    BackupDigitNamedFiles(portraitDir, kPicturePattern, backupPrefix, kPictureSubfolder, source, destination);
-    BackupDigitNamedFiles(lineageDir, kLineagePattern, backupPrefix, kLineageSubfolder, source, destination);
-    const char* failedCoreFile = BackupCoreFilesAndAlbums(backupPrefix, source);
+    const char* failedCoreFile = FinishInterruptedBackup(backupPrefix, destination);
+    if (!failedCoreFile) {
+        BackupDigitNamedFiles(portraitDir, kPicturePattern, backupPrefix, kPictureSubfolder, source, destination);
+        BackupDigitNamedFiles(lineageDir, kLineagePattern, backupPrefix, kLineageSubfolder, source, destination);
+        failedCoreFile = BackupCoreFilesAndAlbums(backupPrefix, source);
+    }
     ReportCopyFailures(failedCoreFile);
 
     messageBeep(OperationSound);

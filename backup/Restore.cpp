@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "fileops/CopyFailures.h"
+#include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
@@ -36,6 +37,20 @@ static const char* RestoreWholeSet(const char* prefix, char* source)
     return failed == CoreFileCount ? nullptr : CoreFiles[failed];
 }
 
+// Before anything is copied: the host's core set that an interrupted restore left half placed is
+// finished or undone, then whatever else it left staged goes. Returns the core file that stands in
+// the way, or null.
+static const char* FinishInterruptedRestore()
+{
+    FILETIME created[CoreFileCount];
+    int failed = RecoverFileSet(homeDir, CoreFiles, CoreFileCount, created);
+    if (failed != CoreFileCount)
+        return CoreFiles[failed];
+    for (const char* hostDir : {homeDir, portraitDir, lineageDir})
+        ClearStaging(hostDir);
+    return nullptr;
+}
+
 static void CopyBackupBack(const char* folder)
 {
     ClearCopyFailures();
@@ -49,11 +64,10 @@ static void CopyBackupBack(const char* folder)
 
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
-    // Whatever an interrupted restore left staged goes before anything is copied.
-    for (const char* hostDir : {homeDir, portraitDir, lineageDir})
-        ClearStaging(hostDir);
-
-    ReportCopyFailures(RestoreWholeSet(backupPrefix, source));
+    const char* failedCoreFile = FinishInterruptedRestore();
+    if (!failedCoreFile)
+        failedCoreFile = RestoreWholeSet(backupPrefix, source);
+    ReportCopyFailures(failedCoreFile);
     ReleasePathBuffers(buffers);
 }
 

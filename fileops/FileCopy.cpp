@@ -92,64 +92,6 @@ int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL fai
     return CopyAcceptedEntries(pattern, destDir, failIfExists, filter);
 }
 
-// A rename fails on a file that is held open; asked before any file of the set moves.
-static int FirstIrreplaceable(const char* toDir, const char* const names[], int count, char* path)
-{
-    for (int i = 0; i < count; ++i) {
-        if (!ComposePath(path, toDir, names[i]) || !CanReplace(path))
-            return i;
-    }
-    return count;
-}
-
-static void DiscardFileSet(const char* toDir, const char* const names[], int from, int count)
-{
-    for (int i = from; i < count; ++i)
-        DiscardStagedCopy(toDir, names[i]);
-    RemoveStagingFolder(toDir);
-}
-
-int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
-                 FILETIME created[], char* path)
-{
-    int failed = count;
-    for (int i = 0; i < count && failed == count; ++i) {
-        if (!ComposePath(path, fromDir, names[i]) || !ReadCreationTime(path, &created[i]) ||
-            !StageCopy(path, toDir, names[i]))
-            failed = i;
-    }
-    if (failed == count)
-        failed = FirstIrreplaceable(toDir, names, count, path);
-    if (failed != count) {
-        DiscardFileSet(toDir, names, 0, count);
-        NoteCopyFailure(names[failed]);
-    }
-    return failed;
-}
-
-int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path)
-{
-    // Asked again: the host may have opened a file since the set was staged.
-    int failed = FirstIrreplaceable(toDir, names, count, path);
-    int placed = 0;
-    if (failed == count) {
-        while (placed < count && PlaceStagedCopy(toDir, names[placed], FALSE))
-            ++placed;
-        if (placed < count)
-            failed = placed;
-    }
-    // The times only once all are in place, so that the set is whole as soon as it can be.
-    for (int i = 0; i < placed; ++i) {
-        bool timed = ComposePath(path, toDir, names[i]) && SetCreationTime(path, created[i]);
-        if (!timed && failed == count)
-            failed = i;
-    }
-    DiscardFileSet(toDir, names, placed, count);
-    if (failed != count)
-        NoteCopyFailure(names[failed]);
-    return failed;
-}
-
 bool SplitPath(const char* path, char* folderOut, char* nameOut)
 {
     if (!path || !path[0])

@@ -1,5 +1,5 @@
-// Copies that carry the source's creation time: singly, for every entry a wildcard pattern finds,
-// or as a set.
+// Copies that carry the source's creation time: singly, or for every entry a wildcard pattern
+// finds (a set that must replace its old copies together: FileSet.h).
 // Each file is staged and renamed into place (Staging.h): a failed copy leaves its destination as
 // it was, and is noted in the tally of CopyFailures.h.
 #pragma once
@@ -17,16 +17,6 @@ int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExist
 
 // As above, but filter alone decides about every entry, folders included; -2 without a filter.
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter);
-
-// A set of files that replaces its old copies together, none before all are staged.
-// StageFileSet stages each of names from fromDir beside its copy in toDir (null when absent) and
-// checks that none of those copies is held open; PlaceFileSet then renames them into place. Each
-// returns the index of the first name that failed, after noting it and discarding what was
-// staged, or count. created receives, then gives, the sources' creation times; path is a
-// PathBuffer to work in.
-int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
-                 FILETIME created[], char* path);
-int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path);
 
 // Cut path after its last backslash; outputs are PathBuffer-sized and may be null.
 // Writes nothing and returns false when path is null, empty or too long for a PathBuffer.

@@ -12,8 +12,14 @@ static bool ComposeStagedPath(char* out, const char* destDir, const char* name)
     return ComposePath(out, destDir, StagingFolder, name);
 }
 
-// A read-only copy cannot be deleted on Windows until the attribute is gone.
-static void DeleteAnyFile(const char* path)
+// The attributes of path if it is a read-only file.
+static bool ReadOnly(const char* path, DWORD* attributes)
+{
+    *attributes = GetFileAttributesA(path);
+    return *attributes != INVALID_FILE_ATTRIBUTES && (*attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+void DeleteAnyFile(const char* path)
 {
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path);
@@ -58,13 +64,81 @@ bool CanReplace(const char* destination)
     return error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION;
 }
 
-// Windows 9x has no MoveFileExA: there the old file goes first, then the new one takes its name.
-static bool ReplaceWithoutMoveFileEx(const char* staged, const char* destination, BOOL failIfExists)
+// The copy must be whole on the disk before a rename makes it the one in place: NTFS may write the
+// journaled rename before the lazy writer gets to the data.
+bool FlushStagedCopy(const char* destDir, const char* name)
 {
-    bool present = GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
-    if (present && (failIfExists || !DeleteFileA(destination)))
+    char staged[PathBufferSize];
+    if (!ComposeStagedPath(staged, destDir, name))
         return false;
-    return MoveFileA(staged, destination);
+    // CopyFileA gives the copy its source's read-only attribute, and Windows opens no read-only
+    // file for writing, which FlushFileBuffers needs.
+    DWORD attributes;
+    bool readOnly = ReadOnly(staged, &attributes);
+    if (readOnly)
+        SetFileAttributesA(staged, attributes & ~FILE_ATTRIBUTE_READONLY);
+    HANDLE file = CreateFileA(staged, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (readOnly)
+        SetFileAttributesA(staged, attributes);
+    return flushed;
+}
+
+// Windows 9x has no MoveFileExA: there the old file goes first, then the new one takes its name.
+static bool MoveWithoutMoveFileEx(const char* existing, const char* replacement, DWORD flags)
+{
+    bool present = GetFileAttributesA(replacement) != INVALID_FILE_ATTRIBUTES;
+    if (present && (!(flags & MOVEFILE_REPLACE_EXISTING) || !DeleteFileA(replacement)))
+        return false;
+    return MoveFileA(existing, replacement);
+}
+
+static bool MoveOnce(const char* existing, const char* replacement, DWORD flags)
+{
+    if (moveFileEx(existing, replacement, flags))
+        return true;
+    return GetLastError() == ERROR_CALL_NOT_IMPLEMENTED && MoveWithoutMoveFileEx(existing, replacement, flags);
+}
+
+// Windows refuses to rename over a read-only file (error 5). The copy replaces it all the same: it
+// brings the attribute of its own source. The old attribute comes back if the rename still fails.
+static bool MoveOverReadOnly(const char* existing, const char* replacement, DWORD flags, DWORD attributes)
+{
+    SetFileAttributesA(replacement, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveOnce(existing, replacement, flags))
+        return true;
+    SetFileAttributesA(replacement, attributes);
+    return false;
+}
+
+// A file just closed, or opened for a moment by a scanner or an indexer, refuses a rename for a few
+// milliseconds; a file held open for good costs these waits once.
+static const DWORD kRetryDelaysMs[] = {5, 10, 20, 25, 40};
+
+static bool RefusedForNow(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
+bool MoveIntoPlace(const char* existing, const char* replacement, DWORD flags)
+{
+    if (MoveOnce(existing, replacement, flags))
+        return true;
+    DWORD error = GetLastError();
+    DWORD attributes;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) && error == ERROR_ACCESS_DENIED && ReadOnly(replacement, &attributes))
+        return MoveOverReadOnly(existing, replacement, flags, attributes);
+    for (DWORD delay : kRetryDelaysMs) {
+        if (!RefusedForNow(error))
+            return false;
+        Sleep(delay);
+        if (MoveOnce(existing, replacement, flags))
+            return true;
+        error = GetLastError();
+    }
+    return false;
 }
 
 bool PlaceStagedCopy(const char* destDir, const char* name, BOOL failIfExists)
@@ -73,9 +147,7 @@ bool PlaceStagedCopy(const char* destDir, const char* name, BOOL failIfExists)
     char destination[PathBufferSize];
     if (!ComposeStagedPath(staged, destDir, name) || !ComposePath(destination, destDir, name))
         return false;
-    bool placed = moveFileEx(staged, destination, failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
-    if (!placed && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
-        placed = ReplaceWithoutMoveFileEx(staged, destination, failIfExists);
+    bool placed = MoveIntoPlace(staged, destination, failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING);
     if (!placed)
         DeleteAnyFile(staged);
     return placed;

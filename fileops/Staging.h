@@ -13,8 +13,15 @@ bool ReadCreationTime(const char* path, FILETIME* created);
 bool StageCopy(const char* source, const char* destDir, const char* name);
 // False when destination exists but is held open so that it cannot be replaced.
 bool CanReplace(const char* destination);
+// Writes the staged copy's data to the disk, so that no rename can put a name in place before it.
+bool FlushStagedCopy(const char* destDir, const char* name);
 // Renames the staged copy over destDir + name; a staged copy that cannot be placed is discarded.
 bool PlaceStagedCopy(const char* destDir, const char* name, BOOL failIfExists);
+// MoveFileExA(existing, replacement, flags) that also replaces a read-only file, tries a refusal
+// that may last only a moment again for about 100 ms, and works on Windows 9x.
+bool MoveIntoPlace(const char* existing, const char* replacement, DWORD flags);
+// A read-only file cannot be deleted on Windows until the attribute is gone.
+void DeleteAnyFile(const char* path);
 void DiscardStagedCopy(const char* destDir, const char* name);
 bool SetCreationTime(const char* destination, const FILETIME& created);
 

@@ -1,0 +1,259 @@
+#include "FileSet.h"
+
+#include "CopyFailures.h"
+#include "PathBuffer.h"
+#include "Staging.h"
+
+// How a set replaces its earlier copies in toDir. N is a name's new copy, staged; O its earlier
+// copy, renamed aside into the staging folder; M the marker, which holds the sources' creation
+// times; "in place" is toDir + name. What is on disk after each step, and what the next run of the
+// same operation does when it finds it:
+//
+//   state       on disk                                              the next run
+//   staging     no M; N for some names, the last perhaps torn        deletes them: the old set stands
+//   staged      M; every N whole and flushed; every name as it was   finishes (the steps below)
+//   aside k     M; every N; O for the first k, gone from their place finishes
+//   placing k   M; every O; the first k new in place, N for the rest finishes
+//   placed      M; every name new in place; O not yet all deleted    deletes M, then the O's
+//   done        no M; maybe O's or N's left over                     deletes them
+//
+// From the first rename aside until the last new copy is in place, a name is missing from its
+// place, and both operations refuse a set that lacks a file: a half-placed set never passes for a
+// whole one. A rename refused on the way is undone: each new copy goes back to N and each O back
+// to its place, which is again "aside" and then "staged", so that a run killed while undoing is
+// finished by the next one. Only when undoing is refused too does M stay, for the next run.
+
+static const char kMarker[] = "Hollowkeep set being placed";
+static const char kAsidePrefix[] = "earlier ";
+// Each rename is on the disk before the next is made, so that a power cut keeps their order.
+static const DWORD kSetRenameFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+enum Where { kInPlace, kStaged, kAside };
+
+static bool ComposeSetPath(char* out, const char* toDir, const char* name, Where where)
+{
+    char asideName[PathBufferSize];
+    switch (where) {
+    case kInPlace:
+        return ComposePath(out, toDir, name);
+    case kStaged:
+        return ComposePath(out, toDir, StagingFolder, name);
+    case kAside:
+        return ComposeText(asideName, sizeof asideName, kAsidePrefix, name) &&
+               ComposePath(out, toDir, StagingFolder, asideName);
+    }
+    return false;
+}
+
+static bool Present(const char* toDir, const char* name, Where where)
+{
+    char path[PathBufferSize];
+    return ComposeSetPath(path, toDir, name, where) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+static bool Move(const char* toDir, const char* name, Where from, Where to)
+{
+    char source[PathBufferSize];
+    char target[PathBufferSize];
+    return ComposeSetPath(source, toDir, name, from) && ComposeSetPath(target, toDir, name, to) &&
+           MoveIntoPlace(source, target, kSetRenameFlags);
+}
+
+static void Delete(const char* toDir, const char* name, Where where)
+{
+    char path[PathBufferSize];
+    if (ComposeSetPath(path, toDir, name, where))
+        DeleteAnyFile(path);
+}
+
+static bool ComposeMarkerPath(char* out, const char* toDir)
+{
+    return ComposePath(out, toDir, StagingFolder, kMarker);
+}
+
+static bool MarkerPresent(const char* toDir)
+{
+    char marker[PathBufferSize];
+    return ComposeMarkerPath(marker, toDir) && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Written through and flushed: on the disk before the first rename that it stands for.
+static bool WriteMarker(const char* toDir, const FILETIME created[], int count)
+{
+    char marker[PathBufferSize];
+    if (!ComposeMarkerPath(marker, toDir))
+        return false;
+    HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD size = static_cast<DWORD>(count * sizeof(FILETIME));
+    DWORD written = 0;
+    bool kept = WriteFile(file, created, size, &written, nullptr) && written == size && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!kept)
+        DeleteFileA(marker);
+    return kept;
+}
+
+static bool ReadMarker(const char* toDir, FILETIME created[], int count)
+{
+    char marker[PathBufferSize];
+    if (!ComposeMarkerPath(marker, toDir))
+        return false;
+    HANDLE file = CreateFileA(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD size = static_cast<DWORD>(count * sizeof(FILETIME));
+    DWORD read = 0;
+    bool whole = ReadFile(file, created, size, &read, nullptr) && read == size && GetFileSize(file, nullptr) == size;
+    CloseHandle(file);
+    return whole;
+}
+
+static bool DeleteMarker(const char* toDir)
+{
+    char marker[PathBufferSize];
+    return ComposeMarkerPath(marker, toDir) && DeleteFileA(marker);
+}
+
+// From any state to "placed". Returns the index of the name whose rename was refused, or count.
+static int MoveForward(const char* toDir, const char* const names[], int count)
+{
+    for (int i = 0; i < count; ++i) {
+        bool due = Present(toDir, names[i], kStaged) && Present(toDir, names[i], kInPlace) &&
+                   !Present(toDir, names[i], kAside);
+        if (due && !Move(toDir, names[i], kInPlace, kAside))
+            return i;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (Present(toDir, names[i], kStaged) && !Move(toDir, names[i], kStaged, kInPlace))
+            return i;
+    }
+    return count;
+}
+
+// From any state back to "staged", in name order: a name already new goes back first, a name still
+// missing comes back last, so that the old set is whole only once it is all old again. Stops at
+// the first refusal, so that a name is still missing then.
+static bool MoveBack(const char* toDir, const char* const names[], int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!Present(toDir, names[i], kAside))
+            continue;
+        if (Present(toDir, names[i], kInPlace) && !Present(toDir, names[i], kStaged) &&
+            !Move(toDir, names[i], kInPlace, kStaged))
+            return false;
+        if (!Move(toDir, names[i], kAside, kInPlace))
+            return false;
+    }
+    return true;
+}
+
+// Staged, or undone back to it: M goes first, so that what is left is only staged copies.
+static void DiscardStaged(const char* toDir, const char* const names[], int count)
+{
+    if (MarkerPresent(toDir) && !DeleteMarker(toDir))
+        return;
+    for (int i = 0; i < count; ++i)
+        DiscardStagedCopy(toDir, names[i]);
+    RemoveStagingFolder(toDir);
+}
+
+// Placed: M goes first, which ends the placement (a marker that stays is deleted by the next run,
+// which finds nothing more to rename); the earlier copies after it. Then the times, set after the
+// renames since a file renamed over another takes the other's creation time on Windows
+// (tunnelling). Returns the index of the first name whose time could not be set, or count.
+static int FinishPlaced(const char* toDir, const char* const names[], int count, const FILETIME created[])
+{
+    DeleteMarker(toDir);
+    for (int i = 0; i < count; ++i)
+        Delete(toDir, names[i], kAside);
+    RemoveStagingFolder(toDir);
+    int failed = count;
+    for (int i = 0; i < count && created; ++i) {
+        char path[PathBufferSize];
+        bool timed = ComposeSetPath(path, toDir, names[i], kInPlace) && SetCreationTime(path, created[i]);
+        if (!timed && failed == count)
+            failed = i;
+    }
+    return failed;
+}
+
+// Forward from any state with M, or back when forward is refused. Returns the name that stands in
+// the way of both, or count; refused sets refusedOnTheWay to the name that turned the set back.
+static int Settle(const char* toDir, const char* const names[], int count, const FILETIME created[],
+                  int& refusedOnTheWay)
+{
+    refusedOnTheWay = MoveForward(toDir, names, count);
+    if (refusedOnTheWay == count)
+        return FinishPlaced(toDir, names, count, created);
+    if (!MoveBack(toDir, names, count))
+        return refusedOnTheWay;
+    DiscardStaged(toDir, names, count);
+    return count;
+}
+
+// A rename fails on a file that is held open; asked before any file of the set moves.
+static int FirstIrreplaceable(const char* toDir, const char* const names[], int count, char* path)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!ComposePath(path, toDir, names[i]) || !CanReplace(path))
+            return i;
+    }
+    return count;
+}
+
+int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
+                 FILETIME created[], char* path)
+{
+    // A placement still waiting for a run to finish it owns the staging folder.
+    if (MarkerPresent(toDir)) {
+        NoteCopyFailure(names[0]);
+        return 0;
+    }
+    int failed = count;
+    for (int i = 0; i < count && failed == count; ++i) {
+        if (!ComposePath(path, fromDir, names[i]) || !ReadCreationTime(path, &created[i]) ||
+            !StageCopy(path, toDir, names[i]) || !FlushStagedCopy(toDir, names[i]))
+            failed = i;
+    }
+    if (failed == count)
+        failed = FirstIrreplaceable(toDir, names, count, path);
+    if (failed != count) {
+        DiscardStaged(toDir, names, count);
+        NoteCopyFailure(names[failed]);
+    }
+    return failed;
+}
+
+int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path)
+{
+    // Asked again: the host may have opened a file since the set was staged.
+    int failed = FirstIrreplaceable(toDir, names, count, path);
+    if (failed == count && !WriteMarker(toDir, created, count))
+        failed = 0;
+    if (failed != count) {
+        DiscardStaged(toDir, names, count);
+        NoteCopyFailure(names[failed]);
+        return failed;
+    }
+    int refused;
+    failed = Settle(toDir, names, count, created, refused);
+    if (failed == count && refused != count)
+        failed = refused;
+    if (failed != count)
+        NoteCopyFailure(names[failed]);
+    return failed;
+}
+
+int RecoverFileSet(const char* toDir, const char* const names[], int count, FILETIME created[])
+{
+    if (!MarkerPresent(toDir))
+        return count;
+    bool timed = ReadMarker(toDir, created, count);
+    int refused;
+    int failed = Settle(toDir, names, count, timed ? created : nullptr, refused);
+    if (failed != count)
+        NoteCopyFailure(names[failed]);
+    return failed;
+}

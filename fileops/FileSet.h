@@ -1,0 +1,18 @@
+// A set of files that replaces its earlier copies together: all old or all new at every moment,
+// through refused renames, a killed process and a power cut.
+#pragma once
+#include <windows.h>
+
+// Stages each of names from fromDir beside its place in toDir (null when absent), flushes it, and
+// checks that none of the earlier copies is held open. PlaceFileSet then puts the staged set in
+// place. Each returns the index of the first name that failed, after noting it and leaving the
+// earlier set whole with nothing staged, or count. created receives, then gives, the sources'
+// creation times; path is a PathBuffer to work in.
+int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
+                 FILETIME created[], char* path);
+int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path);
+
+// Finishes or undoes a placement in toDir that an ended run left half done. Returns the index of a
+// name whose rename is refused even so, after noting it (the placement then waits for the next
+// run), or count. created is room for count times.
+int RecoverFileSet(const char* toDir, const char* const names[], int count, FILETIME created[]);
