@@ -102,6 +102,38 @@ bool HeldFile::Held() const
     return handle != INVALID_HANDLE_VALUE;
 }
 
+void CopyTree(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), nullptr);
+    ForEachEntry(from, [&](const std::string& name, bool isFolder) {
+        if (isFolder)
+            CopyTree(from + name + "\\", to + name + "\\");
+        else
+            CopyFileA((from + name).c_str(), (to + name).c_str(), FALSE);
+    });
+}
+
+void ReplaceTree(const std::string& folder, const std::string& snapshot)
+{
+    RemoveTree(folder);
+    CopyTree(snapshot, folder);
+}
+
+std::vector<std::string> ContentsUnder(const std::string& folder)
+{
+    std::vector<std::string> contents;
+    ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
+        if (isFolder) {
+            for (const std::string& deeper : ContentsUnder(folder + name + "\\"))
+                contents.push_back(deeper);
+        } else {
+            contents.push_back(ReadFile(folder + name));
+        }
+    });
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
 std::vector<std::string> StagingFoldersUnder(const std::string& folder)
 {
     std::string stagingName(StagingFolder, std::strlen(StagingFolder) - 1);  // without its backslash

@@ -32,5 +32,11 @@ private:
     void* handle;
 };
 
+// folder's whole tree made again as snapshot's (a copy of it, taken earlier by CopyTree).
+void CopyTree(const std::string& from, const std::string& to);
+void ReplaceTree(const std::string& folder, const std::string& snapshot);
+// The contents of every file under folder, at any depth, sorted.
+std::vector<std::string> ContentsUnder(const std::string& folder);
+
 // Every folder under folder, at any depth, whose name is the staging folder's.
 std::vector<std::string> StagingFoldersUnder(const std::string& folder);
