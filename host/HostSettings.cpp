@@ -35,7 +35,43 @@ static void EndWithBackslash(char* folder)
     }
 }
 
-// The value's text as a folder prefix, or null when it is missing, empty or cannot be read.
+static bool IsDriveLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "C:\..." only: "C:" alone is drive C's current folder and "C:name" lies inside it, so a
+// backslash appended to either would name a place the host never did.
+static bool NamesDriveFolder(const char* path)
+{
+    return IsDriveLetter(path[0]) && path[1] == ':' && path[2] == '\\';
+}
+
+// "\\server\share...". Without a share there is no folder; "\\." and "\\?" open the device
+// namespaces, where "\\?\C:" is the volume and a backslash more would make it the root.
+static bool NamesUncFolder(const char* path)
+{
+    if (path[0] != '\\' || path[1] != '\\')
+        return false;
+    const char* server = path + 2;
+    size_t serverLength = std::strcspn(server, "\\");
+    if (serverLength == 0 || server[serverLength] != '\\')
+        return false;
+    if (serverLength == 1 && (server[0] == '.' || server[0] == '?'))
+        return false;
+    const char* share = server + serverLength + 1;
+    return share[0] != '\0' && share[0] != '\\';
+}
+
+// Anything else is relative to this program's current folder or drive, which says nothing of
+// where the host keeps its data.
+static bool NamesAbsoluteFolder(const char* path)
+{
+    return NamesDriveFolder(path) || NamesUncFolder(path);
+}
+
+// The value's text as a folder prefix, or null when it is missing, cannot be read or names no
+// absolute folder.
 static char* ReadFolderValue(HKEY key, const char* valueName)
 {
     DWORD type = 0;
@@ -53,7 +89,7 @@ static char* ReadFolderValue(HKEY key, const char* valueName)
     text[read] = '\0';
     if (type == REG_EXPAND_SZ)
         text = ExpandFolder(text);
-    if (!text || !text[0]) {
+    if (!text || !NamesAbsoluteFolder(text)) {
         std::free(text);
         return nullptr;
     }

@@ -45,6 +45,67 @@ TEST_F(HostSettings, MendsWhatTheHostStoredCarelessly)
     EXPECT_EQ("<absent>", Text(lineageDir));
 }
 
+struct FolderValueCase {
+    const char* stored;
+    const char* asString;      // read from REG_SZ
+    const char* asExpandable;  // read from REG_EXPAND_SZ
+};
+
+// A value counts only when, terminated and expanded, it names an absolute folder; anything else
+// would lead to this program's current folder or drive instead of the host's.
+static const FolderValueCase kFolderValueCases[] = {
+    {"C:\\", "C:\\", "C:\\"},
+    {"C:\\Quorvane", "C:\\Quorvane\\", "C:\\Quorvane\\"},
+    {"d:\\Games\\Quorvane\\", "d:\\Games\\Quorvane\\", "d:\\Games\\Quorvane\\"},
+    {"\\\\server\\share", "\\\\server\\share\\", "\\\\server\\share\\"},
+    {"\\\\server\\share\\Quorvane\\", "\\\\server\\share\\Quorvane\\", "\\\\server\\share\\Quorvane\\"},
+    {"", "<absent>", "<absent>"},
+    {"C:", "<absent>", "<absent>"},
+    {"C:Quorvane", "<absent>", "<absent>"},
+    {"Quorvane", "<absent>", "<absent>"},
+    {"Quorvane\\", "<absent>", "<absent>"},
+    {"\\Quorvane", "<absent>", "<absent>"},
+    {"\\", "<absent>", "<absent>"},
+    {".", "<absent>", "<absent>"},
+    {"..\\Quorvane", "<absent>", "<absent>"},
+    {"1:\\Quorvane", "<absent>", "<absent>"},
+    {"\\\\", "<absent>", "<absent>"},
+    {"\\\\server", "<absent>", "<absent>"},
+    {"\\\\server\\", "<absent>", "<absent>"},
+    {"\\\\\\share", "<absent>", "<absent>"},
+    {"\\\\?\\C:", "<absent>", "<absent>"},
+    {"\\\\.\\C:\\Quorvane", "<absent>", "<absent>"},
+    {"%HK_TEST_DRIVE%", "<absent>", "<absent>"},
+    {"%HK_TEST_DRIVE%Quorvane", "<absent>", "<absent>"},
+    {"%HK_TEST_DRIVE%\\Quorvane", "<absent>", "C:\\Quorvane\\"},
+    {"%HK_TEST_ROOT%", "<absent>", "C:\\Games\\"},
+    {"%HK_TEST_NAME%", "<absent>", "<absent>"},
+    {"%HK_TEST_UNSET%\\Quorvane", "<absent>", "<absent>"},
+};
+
+TEST_F(HostSettings, FolderValueCountsOnlyWhenItNamesAnAbsoluteFolder)
+{
+    SetEnvironmentVariableA("HK_TEST_DRIVE", "C:");
+    SetEnvironmentVariableA("HK_TEST_ROOT", "C:\\Games");
+    SetEnvironmentVariableA("HK_TEST_NAME", "Quorvane");
+    SetEnvironmentVariableA("HK_TEST_UNSET", nullptr);
+    for (const FolderValueCase& c : kFolderValueCases) {
+        for (DWORD type : {REG_SZ, REG_EXPAND_SZ}) {
+            for (bool terminated : {true, false}) {
+                SCOPED_TRACE(std::string("\"") + c.stored + "\" as " + (type == REG_SZ ? "REG_SZ" : "REG_EXPAND_SZ") +
+                             (terminated ? "" : " without its NUL"));
+                for (const char* name : {"Home Directory", "Portrait Directory", "Lineage Directory"})
+                    SetHostValue(name, c.stored, type, terminated);
+                ReadHostSettings();
+                const char* expected = type == REG_SZ ? c.asString : c.asExpandable;
+                EXPECT_EQ(expected, Text(homeDir));
+                EXPECT_EQ(expected, Text(portraitDir));
+                EXPECT_EQ(expected, Text(lineageDir));
+            }
+        }
+    }
+}
+
 TEST_F(HostSettings, LeavesTheRegistryAsItWas)
 {
     SetHostFolders("C:\\Quorvane\\", "C:\\P", "C:\\L\\");
