@@ -140,29 +140,98 @@ bool AllReplaceable(const char* prefix)
     return true;
 }
 
+const char kMarker[] = "Hollowkeep set being placed";
+const char kAsidePrefix[] = "earlier ";
+const DWORD kSetRenameFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+bool Present(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool AsidePath(Path& out, const char* dir, const char* name)
+{
+    Path asideName;
+    return ComposeText(asideName, sizeof asideName, kAsidePrefix, name) && StagedPath(out, dir, asideName);
+}
+
+// The data on the disk before any rename of the set.
+bool Flush(const char* dir, const char* name)
+{
+    Path staged;
+    if (!StagedPath(staged, dir, name))
+        return false;
+    GetFileAttributesA(staged);
+    HANDLE file = CreateFileA(staged, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed;
+}
+
 bool StageCore(const char* prefix, FILETIME created[CoreFileCount])
 {
+    Path marker;
+    if (!StagedPath(marker, prefix, kMarker) || Present(marker))
+        return false;
     for (int i = 0; i < CoreFileCount; ++i) {
         Path source;
         WIN32_FILE_ATTRIBUTE_DATA attributes;
         if (!ComposePath(source, homeDir, CoreFiles[i]) ||
             !GetFileAttributesExA(source, GetFileExInfoStandard, &attributes) ||
-            !Stage(source, prefix, CoreFiles[i]))
+            !Stage(source, prefix, CoreFiles[i]) || !Flush(prefix, CoreFiles[i]))
             return false;
         created[i] = attributes.ftCreationTime;
     }
     return AllReplaceable(prefix);
 }
 
-// Checked once more just before the renames, as the program does, then all renamed, then timed.
+bool WriteMarker(const char* prefix, const FILETIME created[CoreFileCount])
+{
+    Path marker;
+    if (!StagedPath(marker, prefix, kMarker))
+        return false;
+    HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool kept = WriteFile(file, created, CoreFileCount * sizeof(FILETIME), &written, nullptr) && FlushFileBuffers(file);
+    CloseHandle(file);
+    return kept;
+}
+
+// Each earlier copy aside, each new one into place, written through; then the marker and the
+// earlier copies go, and the times are set. Checked once more just before, as the program does.
 bool PlaceCore(const char* prefix, const FILETIME created[CoreFileCount])
 {
-    if (!AllReplaceable(prefix))
+    if (!AllReplaceable(prefix) || !WriteMarker(prefix, created))
         return false;
     for (const char* name : CoreFiles) {
-        if (!Place(prefix, name))
+        Path staged, destination, aside;
+        if (!StagedPath(staged, prefix, name) || !ComposePath(destination, prefix, name) ||
+            !AsidePath(aside, prefix, name))
+            return false;
+        if (Present(staged) && Present(destination) && !Present(aside) &&
+            !MoveFileExA(destination, aside, kSetRenameFlags))
             return false;
     }
+    for (const char* name : CoreFiles) {
+        Path staged, destination;
+        if (!StagedPath(staged, prefix, name) || !ComposePath(destination, prefix, name) ||
+            (Present(staged) && !MoveFileExA(staged, destination, kSetRenameFlags)))
+            return false;
+    }
+    Path marker;
+    if (!StagedPath(marker, prefix, kMarker))
+        return false;
+    DeleteFileA(marker);
+    for (const char* name : CoreFiles) {
+        Path aside;
+        if (AsidePath(aside, prefix, name))
+            DeleteAnyFile(aside);
+    }
+    RemoveStaging(prefix);
     for (int i = 0; i < CoreFileCount; ++i) {
         if (!SetCreated(prefix, CoreFiles[i], created[i]))
             return false;
@@ -187,6 +256,9 @@ int PlainBackup(const char* folder)
         !ComposePath(lineage, prefix, kLineageSubfolder))
         return -1;
     CreateDirectoryA(folder, nullptr);
+    Path marker;
+    if (!StagedPath(marker, prefix, kMarker) || Present(marker))
+        return -1;
     ClearStagingIn(prefix);
     ClearStagingIn(pictures);
     ClearStagingIn(lineage);

@@ -5,7 +5,8 @@
 #pragma once
 
 // The calls BackupToFolder makes: every file staged in its folder's "Hollowkeep unfinished
-// copies", renamed into place, then given its source's creation time.
+// copies", renamed into place, then given its source's creation time; the core files flushed,
+// their earlier copies renamed aside and the set renamed into place, written through.
 int PlainBackup(const char* folder);
 
 // The calls of the backup before staging: each file copied straight onto its destination, the

@@ -117,6 +117,98 @@ TEST(Staging, CanReplaceUnlessTheFileIsHeldWithoutSharing)
     EXPECT_FALSE(CanReplace((dir / "held").c_str()));
 }
 
+// A rename that the system refuses the first refusals times with error, then makes.
+static int renameAttempts = 0;
+static int refusals = 0;
+static DWORD refusal = 0;
+
+static BOOL WINAPI RefusingMove(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    if (renameAttempts++ < refusals) {
+        SetLastError(refusal);
+        return FALSE;
+    }
+    return MoveFileExA(from, to, flags);
+}
+
+TEST(Staging, RenameRefusedForAMomentIsTriedAgainForAboutATenthOfASecond)
+{
+    struct Case {
+        const char* what;
+        int refusals;
+        DWORD error;
+        bool moved;
+        int attempts;
+    } cases[] = {{"held for a moment", 2, ERROR_SHARING_VIOLATION, true, 3},
+                 {"scanned for a moment", 5, ERROR_ACCESS_DENIED, true, 6},
+                 {"held for good", 1000, ERROR_ACCESS_DENIED, false, 6},
+                 {"another error", 1000, ERROR_FILE_NOT_FOUND, false, 1}};
+    TestFolder dir;
+    for (const Case& c : cases) {
+        WriteFile(dir / "staged", "new");
+        WriteFile(dir / "dest", "old");
+        renameAttempts = 0;
+        refusals = c.refusals;
+        refusal = c.error;
+        moveFileEx = RefusingMove;
+        DWORD start = GetTickCount();
+        bool moved = MoveIntoPlace((dir / "staged").c_str(), (dir / "dest").c_str(), MOVEFILE_REPLACE_EXISTING);
+        DWORD elapsed = GetTickCount() - start;
+        moveFileEx = MoveFileExA;
+
+        EXPECT_EQ(c.moved, moved) << c.what;
+        EXPECT_EQ(c.attempts, renameAttempts) << c.what;
+        EXPECT_EQ(c.moved ? "new" : "old", ReadFile(dir / "dest")) << c.what;
+        EXPECT_LT(elapsed, 500u) << c.what;
+        if (c.attempts == 6) {
+            EXPECT_GE(elapsed, 90u) << c.what;
+        }
+    }
+}
+
+// As Windows: no rename over a read-only file; the test counts the attempts.
+static BOOL WINAPI CountedWindowsMove(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    ++renameAttempts;
+    DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExA(from, to, flags);
+}
+
+TEST(Staging, ReadOnlyDestinationIsReplacedAtOnceAndKeepsItsAttributeWhenTheRenameFails)
+{
+    TestFolder dir;
+    WriteFile(dir / "source", "new");
+    WriteFile(dir / "dest", "old");
+    SetFileAttributesA((dir / "dest").c_str(), FILE_ATTRIBUTE_READONLY);
+    renameAttempts = 0;
+    moveFileEx = CountedWindowsMove;
+    BOOL copied = CopyFileWithCreationTime((dir / "source").c_str(), (dir / "dest").c_str(), FALSE);
+    int attempts = renameAttempts;
+    bool overReadOnly = false;
+    {
+        // Held, the read-only file refuses the rename all the same, and keeps its attribute.
+        WriteFile(dir / "held", "held");
+        SetFileAttributesA((dir / "held").c_str(), FILE_ATTRIBUTE_READONLY);
+        HeldFile held(dir / "held");
+        moveFileEx = MoveFileExA;
+        WriteFile(dir / "staged", "new");
+        overReadOnly = MoveIntoPlace((dir / "staged").c_str(), (dir / "held").c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    moveFileEx = MoveFileExA;
+
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(2, attempts);
+    EXPECT_EQ("new", ReadFile(dir / "dest"));
+    EXPECT_FALSE(overReadOnly);
+    EXPECT_EQ("held", ReadFile(dir / "held"));
+    EXPECT_TRUE(GetFileAttributesA((dir / "held").c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((dir / "held").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 class PatternCopy : public ::testing::Test {
 protected:
     TestFolder from, to;

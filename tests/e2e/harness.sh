@@ -27,6 +27,7 @@ QUESTION_BOX="box \"$QUESTION\" Yes No"
 PROGRAM_PID=
 CASE_DIR=
 MOUNTS=()
+IMMUTABLE=()
 SKIPPED=77  # the exit code that CTest counts as a skipped test
 
 fail() {
@@ -35,11 +36,13 @@ fail() {
     exit 1
 }
 
-# Whatever happens, nothing of this case outlives it: no process, no held file, no mount.
+# Whatever happens, nothing of this case outlives it: no process, no held file, no mount, no
+# immutable file.
 stop_all() {
     stop_references
     release_files
     stop_program
+    make_mutable
     unmount_all
     local left
     left=$(mounts_under "$CASE_DIR")
@@ -441,6 +444,25 @@ release_files() {
     done
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+}
+
+# Files that no rename can replace or move, as Windows refuses a rename over a read-only file or
+# one that a scanner holds: Wine lets the DELETE-open check pass and the rename fail with error 5.
+make_immutable() {
+    local path
+    [ "$(id -u)" = 0 ] || { echo "SKIP: chattr +i needs root"; exit "$SKIPPED"; }
+    for path in "$@"; do
+        chattr +i "$path" 2>/dev/null || { echo "SKIP: chattr +i is not supported under $(dirname "$path")"; exit "$SKIPPED"; }
+        IMMUTABLE+=("$path")
+    done
+}
+
+make_mutable() {
+    local path
+    for path in "${IMMUTABLE[@]}"; do
+        chattr -i "$path"
+    done
+    IMMUTABLE=()
 }
 
 # Ends the program at once, in the middle of whatever it does: nothing of its own runs after.
