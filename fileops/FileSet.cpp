@@ -28,42 +28,29 @@ static const char kAsidePrefix[] = "earlier ";
 // Each rename is on the disk before the next is made, so that a power cut keeps their order.
 static const DWORD kSetRenameFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
-enum Where { kInPlace, kStaged, kAside };
+// The three places of a name of the set.
+struct SetPaths {
+    char inPlace[PathBufferSize];
+    char staged[PathBufferSize];
+    char aside[PathBufferSize];
+};
 
-static bool ComposeSetPath(char* out, const char* toDir, const char* name, Where where)
+static bool ComposeSetPaths(SetPaths& paths, const char* toDir, const char* name)
 {
     char asideName[PathBufferSize];
-    switch (where) {
-    case kInPlace:
-        return ComposePath(out, toDir, name);
-    case kStaged:
-        return ComposePath(out, toDir, StagingFolder, name);
-    case kAside:
-        return ComposeText(asideName, sizeof asideName, kAsidePrefix, name) &&
-               ComposePath(out, toDir, StagingFolder, asideName);
-    }
-    return false;
+    return ComposePath(paths.inPlace, toDir, name) && ComposePath(paths.staged, toDir, StagingFolder, name) &&
+           ComposeText(asideName, sizeof asideName, kAsidePrefix, name) &&
+           ComposePath(paths.aside, toDir, StagingFolder, asideName);
 }
 
-static bool Present(const char* toDir, const char* name, Where where)
+static bool Present(const char* path)
 {
-    char path[PathBufferSize];
-    return ComposeSetPath(path, toDir, name, where) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-static bool Move(const char* toDir, const char* name, Where from, Where to)
+static bool Move(const char* from, const char* to)
 {
-    char source[PathBufferSize];
-    char target[PathBufferSize];
-    return ComposeSetPath(source, toDir, name, from) && ComposeSetPath(target, toDir, name, to) &&
-           MoveIntoPlace(source, target, kSetRenameFlags);
-}
-
-static void Delete(const char* toDir, const char* name, Where where)
-{
-    char path[PathBufferSize];
-    if (ComposeSetPath(path, toDir, name, where))
-        DeleteAnyFile(path);
+    return MoveIntoPlace(from, to, kSetRenameFlags);
 }
 
 static bool ComposeMarkerPath(char* out, const char* toDir)
@@ -119,14 +106,16 @@ static bool DeleteMarker(const char* toDir)
 // From any state to "placed". Returns the index of the name whose rename was refused, or count.
 static int MoveForward(const char* toDir, const char* const names[], int count)
 {
+    SetPaths paths;
     for (int i = 0; i < count; ++i) {
-        bool due = Present(toDir, names[i], kStaged) && Present(toDir, names[i], kInPlace) &&
-                   !Present(toDir, names[i], kAside);
-        if (due && !Move(toDir, names[i], kInPlace, kAside))
+        if (!ComposeSetPaths(paths, toDir, names[i]))
+            return i;
+        bool due = Present(paths.staged) && Present(paths.inPlace) && !Present(paths.aside);
+        if (due && !Move(paths.inPlace, paths.aside))
             return i;
     }
     for (int i = 0; i < count; ++i) {
-        if (Present(toDir, names[i], kStaged) && !Move(toDir, names[i], kStaged, kInPlace))
+        if (!ComposeSetPaths(paths, toDir, names[i]) || (Present(paths.staged) && !Move(paths.staged, paths.inPlace)))
             return i;
     }
     return count;
@@ -137,13 +126,15 @@ static int MoveForward(const char* toDir, const char* const names[], int count)
 // the first refusal, so that a name is still missing then.
 static bool MoveBack(const char* toDir, const char* const names[], int count)
 {
+    SetPaths paths;
     for (int i = 0; i < count; ++i) {
-        if (!Present(toDir, names[i], kAside))
-            continue;
-        if (Present(toDir, names[i], kInPlace) && !Present(toDir, names[i], kStaged) &&
-            !Move(toDir, names[i], kInPlace, kStaged))
+        if (!ComposeSetPaths(paths, toDir, names[i]))
             return false;
-        if (!Move(toDir, names[i], kAside, kInPlace))
+        if (!Present(paths.aside))
+            continue;
+        if (Present(paths.inPlace) && !Present(paths.staged) && !Move(paths.inPlace, paths.staged))
+            return false;
+        if (!Move(paths.aside, paths.inPlace))
             return false;
     }
     return true;
@@ -166,13 +157,15 @@ static void DiscardStaged(const char* toDir, const char* const names[], int coun
 static int FinishPlaced(const char* toDir, const char* const names[], int count, const FILETIME created[])
 {
     DeleteMarker(toDir);
-    for (int i = 0; i < count; ++i)
-        Delete(toDir, names[i], kAside);
+    SetPaths paths;
+    for (int i = 0; i < count; ++i) {
+        if (ComposeSetPaths(paths, toDir, names[i]))
+            DeleteAnyFile(paths.aside);
+    }
     RemoveStagingFolder(toDir);
     int failed = count;
     for (int i = 0; i < count && created; ++i) {
-        char path[PathBufferSize];
-        bool timed = ComposeSetPath(path, toDir, names[i], kInPlace) && SetCreationTime(path, created[i]);
+        bool timed = ComposeSetPaths(paths, toDir, names[i]) && SetCreationTime(paths.inPlace, created[i]);
         if (!timed && failed == count)
             failed = i;
     }
@@ -212,9 +205,12 @@ int StageFileSet(const char* fromDir, const char* toDir, const char* const names
         return 0;
     }
     int failed = count;
+    SetPaths paths;
     for (int i = 0; i < count && failed == count; ++i) {
-        if (!ComposePath(path, fromDir, names[i]) || !ReadCreationTime(path, &created[i]) ||
-            !StageCopy(path, toDir, names[i]) || !FlushStagedCopy(toDir, names[i]))
+        // Every place the name will take must fit before anything of the set moves.
+        if (!ComposeSetPaths(paths, toDir, names[i]) || !ComposePath(path, fromDir, names[i]) ||
+            !ReadCreationTime(path, &created[i]) || !StageCopy(path, toDir, names[i]) ||
+            !FlushStagedCopy(toDir, names[i]))
             failed = i;
     }
     if (failed == count)
