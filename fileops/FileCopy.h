@@ -1,5 +1,5 @@
-// Copies that carry the source's creation time: singly, for every entry a wildcard pattern finds,
-// or as a set.
+// Copies that carry the source's creation time: singly, for every entry a wildcard pattern finds
+// (or only for those whose copies no longer match), or as a set.
 // Each file is staged and renamed into place (Staging.h): a failed copy leaves its destination as
 // it was, and is noted in the tally of CopyFailures.h.
 #pragma once
@@ -17,6 +17,11 @@ int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExist
 
 // As above, but filter alone decides about every entry, folders included; -2 without a filter.
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter);
+
+// As the two above, replacing what destDir holds, but an entry whose copy there already has its size,
+// last-write and creation time is left as it is; it counts as in place, like a copied one.
+int UpdateMatchingFiles(const char* pattern, const char* destDir);
+int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter);
 
 // A set of files that replaces its old copies together, none before all are staged.
 // StageFileSet stages each of names from fromDir beside its copy in toDir (null when absent) and
