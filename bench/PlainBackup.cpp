@@ -148,7 +148,7 @@ int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accep
         return 0;
     int count = 0;
     bool anyFailed = false;
-    bool anyStaged = false;
+    bool anyCopyTried = false;
     do {
         if (!Accepted(entry, accept))
             continue;
@@ -156,7 +156,7 @@ int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accep
             ++count;
             continue;
         }
-        anyStaged = true;
+        anyCopyTried = true;
         Path source;
         if (ComposePath(source, fromDir, entry.cFileName) && Stage(source, toDir, entry.cFileName) &&
             Place(toDir, entry.cFileName) && SetCreated(toDir, entry.cFileName, entry.ftCreationTime))
@@ -167,7 +167,7 @@ int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accep
     if (anyFailed || GetLastError() != ERROR_NO_MORE_FILES)
         count = -1;
     FindClose(find);
-    if (anyStaged)
+    if (anyCopyTried)
         RemoveStaging(toDir);
     return count;
 }

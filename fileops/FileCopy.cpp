@@ -39,8 +39,8 @@ static bool CopyFoundEntry(const WIN32_FIND_DATAA& entry, const char* folder, co
            SetCreationTime(destination, entry.ftCreationTime);
 }
 
-// copies lists what destDir already holds (null: nothing is known to match). A copy that matches its
-// source is left as it is and counts as in place, like one copied.
+// copies is the listing of what destDir holds, or null when nothing there is known to match. A copy
+// that matches its source is left as it is and counts as in place, like one copied.
 static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept,
                                const FolderListing* copies)
 {
@@ -60,7 +60,7 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
     }
 
     int result = -1;
-    bool anyStaged = false;
+    bool anyCopyTried = false;
     if (SplitPath(pattern, folder, nullptr)) {
         int count = 0;
         bool anyFailed = false;
@@ -71,7 +71,7 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
                 ++count;
                 continue;
             }
-            anyStaged = true;
+            anyCopyTried = true;
             // A file that cannot be copied is told at the end; the next entries are still copied.
             if (CopyFoundEntry(entry, folder, destDir, failIfExists, source, destination)) {
                 ++count;
@@ -86,7 +86,7 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
     }
     FindClose(find);
     // Asking for a staging folder that no copy made would read a large destDir for nothing.
-    if (anyStaged)
+    if (anyCopyTried)
         RemoveStagingFolder(destDir);
     ReleasePathBuffers(buffers);
     return result;
