@@ -40,7 +40,7 @@ const int kExitTargetMissed = 3;
 const DWORD kMaxHeaps = 64;
 
 int errorBoxes = 0;
-int setFiles = 0;  // what a yardstick copied from the current set, once one has run
+int setFiles = 0;  // the files a yardstick left in place from the current set, once one has run
 
 BOOL WINAPI Silent(UINT)
 {
@@ -366,8 +366,9 @@ struct Figure {
     const char* format;
 };
 const Figure kFigures[kFigureCount] = {
-    {"ratio_S", 1.05, "%.2f"}, {"ratio_X", 1.05, "%.2f"},  {"cost_S", 1.3, "%.2f"},   {"cost_X", 1.3, "%.2f"},
-    {"cost_first_S", 1.3, "%.2f"}, {"repeat_X", 0.05, "%.3f"}, {"limit_X", 1.2, "%.2f"}, {"churn_X", 0.1, "%.3f"}};
+    {"ratio_S", 1.05, "%.2f"},  {"ratio_X", 1.05, "%.2f"},      {"cost_S", 1.3, "%.2f"},
+    {"cost_X", 1.3, "%.2f"},    {"cost_first_S", 1.3, "%.2f"}, {"repeat_X", 0.05, "%.3f"},
+    {"limit_X", 1.2, "%.2f"},   {"churn_X", 0.1, "%.3f"}};
 
 // A phase: one set, how each pass's state is set up, BackupToFolder and its two yardsticks, and the
 // figure that BackupToFolder over each yardstick yields.
