@@ -28,8 +28,9 @@ static const char* FinishInterruptedBackup(const char* prefix, char* path)
     return nullptr;
 }
 
-// The digit-named entries that pattern finds in hostDir, into a subfolder of the backup folder.
-// An absent host folder is nothing to back up, not a failure.
+// The digit-named entries that pattern finds in hostDir, into a subfolder of the backup folder;
+// those whose copies still match are left as they are. An absent host folder is nothing to back
+// up, not a failure.
 static void BackupDigitNamedFiles(const char* hostDir, const char* pattern, const char* prefix,
                                   const char* subfolder, char* source, char* destination)
 {
@@ -37,13 +38,13 @@ static void BackupDigitNamedFiles(const char* hostDir, const char* pattern, cons
         return;
     CreateDirectoryA(destination, nullptr);
     if (ComposePath(source, hostDir, pattern))
-        CopyMatchingFilesFiltered(source, destination, FALSE, StartsWithDigit);
+        UpdateMatchingFilesFiltered(source, destination, StartsWithDigit);
 }
 
 static void BackupAlbums(const char* prefix, char* source)
 {
     if (ComposePath(source, homeDir, kAlbumPattern))
-        CopyMatchingFiles(source, prefix, FALSE);
+        UpdateMatchingFiles(source, prefix);
 }
 
 // The core set replaces the earlier one whole or not at all; the albums follow only a whole set.

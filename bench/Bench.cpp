@@ -1,6 +1,7 @@
-// Times BackupToFolder against two yardsticks on the save sets that scripts/bench lays out: the
-// plain loop of the same platform calls, and the direct copies of the backup before staging. Also
-// reports the peak working set and the Windows heaps after a backup of each set.
+// Times BackupToFolder against its yardsticks on the save sets that scripts/bench lays out, in the
+// phases of one table: the plain loop of the same platform calls, the full copy (every file staged
+// and placed) and the direct copies of the backup before staging. Also reports the peak working set
+// and the Windows heaps after a backup of each set, and the size of the listing of X's copies.
 //   hollowkeep_bench ROOT [ROUNDS]       ROOT holds S\ and X\ (home, portraits, lineage, run)
 //   hollowkeep_bench --plain-memory ROOT the working sets of the plain loop alone, for comparison
 // Exit status: 0 targets met, 1 the benchmark could not run, 3 a target was missed.
@@ -8,6 +9,7 @@
 #include "PlainWalk.h"
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
+#include "fileops/FolderListing.h"
 #include "host/HostSettings.h"
 
 #include <windows.h>
@@ -22,19 +24,13 @@
 namespace {
 
 const int kDefaultRounds = 6;  // a multiple of 6, so that every order of the three comes up as often
-const double kRatioTarget = 1.05;  // BackupToFolder against the plain loop
-const double kCostTarget = 1.3;    // BackupToFolder against the direct copies
 const long kGrowthTargetKiB = 64;
+const long kListingTargetKiB = 2048;  // the listing of X's pictures, the largest a backup holds
 const long kKiB = 1024;
 const int kSetCount = 2;
 const char* const kSets[kSetCount] = {"S", "X"};
 const int kSetS = 0;
 const int kSetX = 1;
-// A pass over S takes a sixth of one over X and varies more with the machine's other work, so S
-// gets more rounds for the same confidence at little cost.
-const int kRoundsFactor[kSetCount] = {3, 1};
-// First copies into an empty folder vary the most of all; S's take a few seconds a pass.
-const int kFirstCopyRoundsFactor = 2;
 const char kBackupFolder[] = "AUTOSAVE";
 const char kHostKey[] = "Software\\Harrowick\\Quorvane\\1.0";
 const char kKnownPicture[] = "0000.qpt";  // see make-save-sets.pl
@@ -44,7 +40,7 @@ const int kExitTargetMissed = 3;
 const DWORD kMaxHeaps = 64;
 
 int errorBoxes = 0;
-int setFiles = 0;  // what a yardstick copied from the current set, once one has run
+int setFiles = 0;  // the files a yardstick left in place from the current set, once one has run
 
 BOOL WINAPI Silent(UINT)
 {
@@ -105,7 +101,7 @@ bool RunBackup()
     return errorBoxes == before;
 }
 
-// Both yardsticks must copy every file of the set, and the same number as each other.
+// Every yardstick must leave every file of the set in place, and the same number as the others.
 bool CountedAll(int files)
 {
     bool same = files > 0 && (setFiles == 0 || files == setFiles);
@@ -115,7 +111,12 @@ bool CountedAll(int files)
 
 bool RunPlain()
 {
-    return CountedAll(PlainBackup(kBackupFolder));
+    return CountedAll(PlainBackup(kBackupFolder, Copies::Changed));
+}
+
+bool RunFull()
+{
+    return CountedAll(PlainBackup(kBackupFolder, Copies::All));
 }
 
 bool RunDirect()
@@ -130,16 +131,18 @@ struct Contender {
     Run run;
 };
 
-const int kContenderCount = 3;
 const int kBackup = 0;
 const int kPlain = 1;
-const int kDirect = 2;
-const Contender kContenders[kContenderCount] = {
-    {"BackupToFolder", RunBackup}, {"plain loop", RunPlain}, {"direct copies", RunDirect}};
+const int kFull = 2;
+const int kDirect = 3;
+const Contender kContenders[] = {
+    {"BackupToFolder", RunBackup}, {"plain loop", RunPlain}, {"full copy", RunFull}, {"direct copies", RunDirect}};
 
-// Every order of the three, so that none always meets the caches another left.
+// A phase times three: BackupToFolder and two yardsticks, in every order of the three, so that none
+// always meets the caches another left.
+const int kSlotCount = 3;
 const int kOrderCount = 6;
-const int kOrders[kOrderCount][kContenderCount] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+const int kOrders[kOrderCount][kSlotCount] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
 
 double Timed(Run run, bool& ok)
 {
@@ -167,12 +170,17 @@ long PeakWorkingSetKiB()
     return static_cast<long>(counters.PeakWorkingSetSize / kKiB);
 }
 
+bool PictureCopy(Path& path, const char* name)
+{
+    Path folder;
+    return ComposePath(folder, kBackupFolder, "\\", kPictureSubfolder) && ComposePath(path, folder, name);
+}
+
 // The path of a picture every set has; by name, since a find over the folder would add to the
 // working set being measured.
 bool KnownPicture(Path& path)
 {
-    Path folder;
-    return ComposePath(folder, kBackupFolder, "\\", kPictureSubfolder) && ComposePath(path, folder, kKnownPicture);
+    return PictureCopy(path, kKnownPicture);
 }
 
 // Bytes in use in the process's Windows heaps, the C library's among them: what the program itself
@@ -247,7 +255,10 @@ bool DeleteTree(const char* folder)
     return RemoveDirectoryA(folder) && deleted;
 }
 
-// Gone before every pass of the first-copy phase, outside the timed part.
+// How a phase sets up each pass's state, outside the timed part.
+typedef bool (*Prepare)();
+
+// Gone before every pass of the first-copy phase.
 bool NoBackupFolder()
 {
     if (GetFileAttributesA(kBackupFolder) == INVALID_FILE_ATTRIBUTES || DeleteTree(kBackupFolder))
@@ -256,119 +267,234 @@ bool NoBackupFolder()
     return false;
 }
 
-typedef bool (*Prepare)();
+// Every pass leaves a complete backup of the set, and nothing else writes between passes.
+bool NothingChanged()
+{
+    return true;
+}
 
-// One phase: the three over the rounds in turning orders, each pass after an untimed prepare (or
-// none). Times in seconds, by contender.
-struct Phase {
+const LONGLONG kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+FILETIME passWriteTime;  // what the host "wrote" before the current pass
+
+// Later than any time given before, as a host's writes are.
+void NextWriteTime()
+{
+    static ULONGLONG last = 0;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG ticks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    last = std::max(ticks, last + kTicksPerSecond);
+    passWriteTime.dwLowDateTime = static_cast<DWORD>(last);
+    passWriteTime.dwHighDateTime = static_cast<DWORD>(last >> 32);
+}
+
+// A new last-write time is all that a backup can tell of a rewrite with the same size.
+bool Rewrite(const char* folder, const char* name)
+{
+    Path path;
+    if (!ComposePath(path, folder, name))
+        return false;
+    HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BOOL set = SetFileTime(file, nullptr, nullptr, &passWriteTime);
+    CloseHandle(file);
+    return set;
+}
+
+// act(folder, name, index) for each file of folder, index counting files in the order of the walk.
+typedef bool (*FileAction)(const char* folder, const char* name, int index);
+
+bool ForEachFile(const char* folder, FileAction act)
+{
+    Path pattern;
+    if (!ComposePath(pattern, folder, "*"))
+        return false;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    bool done = find != INVALID_HANDLE_VALUE;
+    int index = 0;
+    if (done) {
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                done = act(folder, entry.cFileName, index++);
+        } while (done && FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    return done;
+}
+
+bool RewriteFile(const char* folder, const char* name, int)
+{
+    return Rewrite(folder, name);
+}
+
+bool EverySourceRewritten()
+{
+    NextWriteTime();
+    return ForEachFile(homeDir, RewriteFile) && ForEachFile(portraitDir, RewriteFile) &&
+           ForEachFile(lineageDir, RewriteFile);
+}
+
+// One picture in a hundred rewritten, and one in a hundred new to the backup: its copy is gone.
+const int kChurnEvery = 100;
+
+bool ChurnPicture(const char* folder, const char* name, int index)
+{
+    Path copy;
+    if (index % kChurnEvery == 0)
+        return Rewrite(folder, name);
+    if (index % kChurnEvery == kChurnEvery / 2)
+        return PictureCopy(copy, name) && DeleteFileA(copy);
+    return true;
+}
+
+bool PicturesChurned()
+{
+    NextWriteTime();
+    return ForEachFile(portraitDir, ChurnPicture);
+}
+
+// The figures of the last line, in its order, each BackupToFolder's median over a yardstick's.
+enum FigureId { kRatioS, kRatioX, kCostS, kCostX, kCostFirstS, kRepeatX, kLimitX, kChurnX, kFigureCount };
+const int kShownOnly = -1;  // a ratio printed with its phase, not a figure of its own
+
+struct Figure {
     const char* name;
-    int rounds;
+    double target;  // at most
+    const char* format;
+};
+const Figure kFigures[kFigureCount] = {
+    {"ratio_S", 1.05, "%.2f"},  {"ratio_X", 1.05, "%.2f"},      {"cost_S", 1.3, "%.2f"},
+    {"cost_X", 1.3, "%.2f"},    {"cost_first_S", 1.3, "%.2f"}, {"repeat_X", 0.05, "%.3f"},
+    {"limit_X", 1.2, "%.2f"},   {"churn_X", 0.1, "%.3f"}};
+
+// A phase: one set, how each pass's state is set up, BackupToFolder and its two yardsticks, and the
+// figure that BackupToFolder over each yardstick yields.
+struct PhaseRow {
+    const char* name;
+    int set;
+    const char* state;
     Prepare prepare;
-    std::vector<double> seconds[kContenderCount];
+    int roundsFactor;  // times the rounds asked for: quick or noisy phases get more
+    int yardsticks[kSlotCount - 1];
+    int figures[kSlotCount - 1];
 };
 
-bool Pass(const Phase& phase, int contender, double& seconds)
+// In this order: each phase starts from the backup folder that the one before left. A pass over S
+// takes a sixth of one over X and varies more, and first copies into an empty folder vary the most.
+const PhaseRow kPhases[] = {
+    {"S changed", kSetS, "every host file written since the earlier backup", EverySourceRewritten, 3,
+     {kPlain, kDirect}, {kRatioS, kCostS}},
+    {"X changed", kSetX, "every host file written since the earlier backup", EverySourceRewritten, 1,
+     {kPlain, kDirect}, {kRatioX, kCostX}},
+    {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, 1, {kPlain, kFull},
+     {kLimitX, kRepeatX}},
+    {"X churn", kSetX, "1 % of the pictures rewritten and 1 % new since the earlier backup", PicturesChurned, 1,
+     {kPlain, kFull}, {kShownOnly, kChurnX}},
+    {"S first", kSetS, "no backup folder yet", NoBackupFolder, 2, {kPlain, kDirect}, {kShownOnly, kCostFirstS}},
+};
+
+// Times in seconds by slot: BackupToFolder first, then the row's yardsticks.
+struct Timings {
+    std::vector<double> seconds[kSlotCount];
+};
+
+int ContenderIn(const PhaseRow& phase, int slot)
 {
-    bool ok = !phase.prepare || phase.prepare();
-    seconds = ok ? Timed(kContenders[contender].run, ok) : 0;
+    return slot == 0 ? kBackup : phase.yardsticks[slot - 1];
+}
+
+bool Pass(const PhaseRow& phase, int slot, double& seconds)
+{
+    const Contender& contender = kContenders[ContenderIn(phase, slot)];
+    bool ok = phase.prepare();
+    seconds = ok ? Timed(contender.run, ok) : 0;
     if (!ok)
-        std::fprintf(stderr, "%s: %s failed\n", phase.name, kContenders[contender].label);
+        std::fprintf(stderr, "%s: %s failed\n", phase.name, contender.label);
     return ok;
 }
 
-void PrintRound(const Phase& phase, int round)
+void PrintRound(const PhaseRow& phase, const Timings& timings, int round)
 {
     std::printf("%s round %d:", phase.name, round + 1);
-    for (int c = 0; c < kContenderCount; ++c)
-        std::printf("%s%s %.3f s", c ? ", " : " ", kContenders[c].label, phase.seconds[c].back());
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        std::printf("%s%s %.3f s", slot ? ", " : " ", kContenders[ContenderIn(phase, slot)].label,
+                    timings.seconds[slot].back());
     std::printf("\n");
     std::fflush(stdout);
 }
 
-bool RunPhase(Phase& phase)
+bool RunPhase(const PhaseRow& phase, int rounds, Timings& timings)
 {
     double seconds;
     // One untimed pass of each first: the first pass over a set meets cold caches, whichever runs it.
-    for (int c = 0; c < kContenderCount; ++c) {
-        if (!Pass(phase, c, seconds))
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!Pass(phase, slot, seconds))
             return false;
     }
-    for (int round = 0; round < phase.rounds; ++round) {
-        for (int c : kOrders[round % kOrderCount]) {
-            if (!Pass(phase, c, seconds))
+    for (int round = 0; round < rounds; ++round) {
+        for (int slot : kOrders[round % kOrderCount]) {
+            if (!Pass(phase, slot, seconds))
                 return false;
-            phase.seconds[c].push_back(seconds);
+            timings.seconds[slot].push_back(seconds);
         }
-        PrintRound(phase, round);
+        PrintRound(phase, timings, round);
     }
     return true;
 }
 
-// The passes of a round ran close together: their ratio is the least touched by the machine's
-// drift over the run, so the median of the rounds' own ratios is the figure; the ratio of the
-// two medians is shown beside it.
-double Ratio(const Phase& phase, int over, int under)
+// The ratio of the medians is the figure; the median of the rounds' own ratios, whose passes ran
+// close together, is shown beside it as a check on the machine's drift over the run.
+double Ratio(const PhaseRow& phase, const Timings& timings, int slot)
 {
-    const std::vector<double>& top = phase.seconds[over];
-    const std::vector<double>& bottom = phase.seconds[under];
+    const std::vector<double>& top = timings.seconds[0];
+    const std::vector<double>& bottom = timings.seconds[slot];
     std::vector<double> roundRatios;
     for (size_t i = 0; i < top.size(); ++i)
         roundRatios.push_back(top[i] / bottom[i]);
-    double ratio = Median(roundRatios);
-    std::printf("%s: %s / %s %.3f (ratio of the medians %.3f)\n", phase.name, kContenders[over].label,
-                kContenders[under].label, ratio, Median(top) / Median(bottom));
+    double ratio = Median(top) / Median(bottom);
+    std::printf("%s: %s / %s %.3f (median of the rounds' ratios %.3f)\n", phase.name, kContenders[kBackup].label,
+                kContenders[ContenderIn(phase, slot)].label, ratio, Median(roundRatios));
     return ratio;
 }
 
-void PrintMedians(const Phase& phase)
+void PrintMedians(const PhaseRow& phase, const Timings& timings, int rounds)
 {
-    std::printf("%s: %d files, %d rounds, medians:", phase.name, setFiles, phase.rounds);
-    for (int c = 0; c < kContenderCount; ++c)
-        std::printf("%s%s %.3f s", c ? ", " : " ", kContenders[c].label, Median(phase.seconds[c]));
+    std::printf("%s (%s): %d files, %d rounds, medians:", phase.name, phase.state, setFiles, rounds);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        std::printf("%s%s %.3f s", slot ? ", " : " ", kContenders[ContenderIn(phase, slot)].label,
+                    Median(timings.seconds[slot]));
     std::printf("\n");
 }
 
-struct Figures {
-    double ratio[kSetCount];
-    double cost[kSetCount];
-    double costFirstS;
-    long workingSetGrowthKiB;
-    long heapGrowthKiB;
-};
-
-// Into the backup folder as scripts/bench laid it out, or as the passes before left it: every
-// file replaces one of the same name.
-bool TimeOverwrites(const char* root, int set, int rounds, Figures& figures)
+bool TimePhase(const char* root, const PhaseRow& phase, int rounds, double figures[kFigureCount])
 {
-    Phase phase = {kSets[set], rounds, nullptr, {}};
-    if (!UseSet(root, kSets[set]) || !RunPhase(phase))
+    Timings timings;
+    rounds *= phase.roundsFactor;
+    if (!UseSet(root, kSets[phase.set]) || !RunPhase(phase, rounds, timings))
         return false;
-    PrintMedians(phase);
-    figures.ratio[set] = Ratio(phase, kBackup, kPlain);
-    figures.cost[set] = Ratio(phase, kBackup, kDirect);
+    PrintMedians(phase, timings, rounds);
+    for (int slot = 1; slot < kSlotCount; ++slot) {
+        double ratio = Ratio(phase, timings, slot);
+        if (phase.figures[slot - 1] != kShownOnly)
+            figures[phase.figures[slot - 1]] = ratio;
+    }
     std::fflush(stdout);
     return true;
 }
 
-// Every pass into a backup folder that is not there yet, as on the first backup of a machine.
-// Wine's first copies into a folder cost more the fuller it gets, which staging must not worsen.
-bool TimeFirstCopies(const char* root, int rounds, Figures& figures)
+// The listing that a backup of X holds while it walks the pictures, the largest it makes.
+long ListingKiB(const char* root)
 {
-    Phase phase = {"S first", rounds, NoBackupFolder, {}};
-    if (!UseSet(root, kSets[kSetS]) || !RunPhase(phase))
-        return false;
-    PrintMedians(phase);
-    Ratio(phase, kBackup, kPlain);
-    figures.costFirstS = Ratio(phase, kBackup, kDirect);
-    std::fflush(stdout);
-    return true;
-}
-
-bool Met(const Figures& figures)
-{
-    return figures.ratio[kSetS] <= kRatioTarget && figures.ratio[kSetX] <= kRatioTarget &&
-           figures.cost[kSetS] <= kCostTarget && figures.cost[kSetX] <= kCostTarget &&
-           figures.costFirstS <= kCostTarget && figures.heapGrowthKiB <= kGrowthTargetKiB;
+    Path copies;
+    if (!UseSet(root, kSets[kSetX]) || !ComposePath(copies, kBackupFolder, "\\", kPictureSubfolder))
+        return -1;
+    FolderListing* listing = ReadFolderListing(copies);
+    long bytes = static_cast<long>(FolderListingBytes(listing));
+    ReleaseFolderListing(listing);
+    return (bytes + kKiB - 1) / kKiB;
 }
 
 int Usage()
@@ -380,30 +506,35 @@ int Usage()
 int Benchmark(const char* root, int rounds)
 {
     Growth growth = {};
-    Figures figures = {};
     if (!ProbeWorkingSets(root, RunBackup, "BackupToFolder", growth))
         return kExitFailed;
-    for (int set = 0; set < kSetCount; ++set)
-        if (!TimeOverwrites(root, set, rounds * kRoundsFactor[set], figures))
+    long listingKiB = ListingKiB(root);
+    std::printf("listing of X's copies of pictures, held while the backup walks them: %ld KiB\n", listingKiB);
+    double figures[kFigureCount] = {};
+    for (const PhaseRow& phase : kPhases)
+        if (!TimePhase(root, phase, rounds, figures))
             return kExitFailed;
-    // Last: it leaves S's backup folder as its final pass made it.
-    if (!TimeFirstCopies(root, rounds * kFirstCopyRoundsFactor, figures))
-        return kExitFailed;
 
     // Wine keeps a searched folder's whole listing on its own side of the process (about 48 bytes an
     // entry, not given back after FindClose), and the working set counts it: 20,000 pictures put
     // 0.2 to 1 MiB there, the same for the plain loop. What the program itself keeps lives in the
     // Windows heaps, so the growth target is judged there; the working set is reported beside it.
-    figures.workingSetGrowthKiB = growth.workingSetKiB;
-    figures.heapGrowthKiB = (growth.heapBytes + kKiB - 1) / kKiB;
-    bool met = Met(figures);
-    std::printf("targets (against the plain loop at most %.2f on S and X; against the direct copies at most "
-                "%.2f on S, X and S first; heap growth at most %ld KiB): %s\n",
-                kRatioTarget, kCostTarget, kGrowthTargetKiB, met ? "met" : "MISSED");
-    std::printf("bench: ratio_S=%.2f ratio_X=%.2f cost_S=%.2f cost_X=%.2f cost_first_S=%.2f ws_growth_kib=%ld "
-                "heap_growth_kib=%ld\n",
-                figures.ratio[kSetS], figures.ratio[kSetX], figures.cost[kSetS], figures.cost[kSetX],
-                figures.costFirstS, figures.workingSetGrowthKiB, figures.heapGrowthKiB);
+    long heapGrowthKiB = (growth.heapBytes + kKiB - 1) / kKiB;
+    bool met = heapGrowthKiB <= kGrowthTargetKiB && listingKiB >= 0 && listingKiB <= kListingTargetKiB;
+    std::printf("targets, each at most:");
+    for (const Figure& figure : kFigures) {
+        double value = figures[&figure - kFigures];
+        met = met && value <= figure.target;
+        std::printf(" %s %.2f%s,", figure.name, figure.target, value <= figure.target ? "" : " (MISSED)");
+    }
+    std::printf(" heap growth %ld KiB, listing %ld KiB: %s\n", kGrowthTargetKiB, kListingTargetKiB,
+                met ? "met" : "MISSED");
+    std::printf("bench:");
+    for (const Figure& figure : kFigures) {
+        std::printf(" %s=", figure.name);
+        std::printf(figure.format, figures[&figure - kFigures]);
+    }
+    std::printf(" ws_growth_kib=%ld heap_growth_kib=%ld\n", growth.workingSetKiB, heapGrowthKiB);
     return met ? 0 : kExitTargetMissed;
 }
 

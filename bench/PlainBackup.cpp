@@ -5,6 +5,9 @@
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace {
 
 const DWORD kAnyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -84,8 +87,58 @@ bool SetCreated(const char* dir, const char* name, const FILETIME& created)
     return set;
 }
 
-int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accept accept)
+// What a backup compares a copy with its source by.
+struct Stamp {
+    DWORD sizeHigh;
+    DWORD sizeLow;
+    FILETIME lastWrite;
+    FILETIME created;
+};
+
+typedef std::unordered_map<std::string, Stamp> Listing;
+
+Stamp StampOf(const WIN32_FIND_DATAA& entry)
 {
+    return {entry.nFileSizeHigh, entry.nFileSizeLow, entry.ftLastWriteTime, entry.ftCreationTime};
+}
+
+bool SameTime(const FILETIME& left, const FILETIME& right)
+{
+    return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
+}
+
+// The files of dir by one walk, as the program reads the copies in a backup folder.
+void ListCopies(const char* dir, Listing& listing)
+{
+    Path search;
+    if (!ComposePath(search, dir, "*"))
+        return;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(search, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            listing[entry.cFileName] = StampOf(entry);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+bool Matches(const Listing& listing, const WIN32_FIND_DATAA& entry)
+{
+    auto found = listing.find(entry.cFileName);
+    if (found == listing.end())
+        return false;
+    const Stamp& copy = found->second;
+    return copy.sizeHigh == entry.nFileSizeHigh && copy.sizeLow == entry.nFileSizeLow &&
+           SameTime(copy.lastWrite, entry.ftLastWriteTime) && SameTime(copy.created, entry.ftCreationTime);
+}
+
+int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accept accept, Copies copies)
+{
+    Listing listing;
+    if (copies == Copies::Changed)
+        ListCopies(toDir, listing);
     Path search;
     if (!ComposePath(search, fromDir, pattern))
         return -1;
@@ -95,9 +148,15 @@ int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accep
         return 0;
     int count = 0;
     bool anyFailed = false;
+    bool anyCopyTried = false;
     do {
         if (!Accepted(entry, accept))
             continue;
+        if (Matches(listing, entry)) {
+            ++count;
+            continue;
+        }
+        anyCopyTried = true;
         Path source;
         if (ComposePath(source, fromDir, entry.cFileName) && Stage(source, toDir, entry.cFileName) &&
             Place(toDir, entry.cFileName) && SetCreated(toDir, entry.cFileName, entry.ftCreationTime))
@@ -108,17 +167,18 @@ int CopyFound(const char* fromDir, const char* pattern, const char* toDir, Accep
     if (anyFailed || GetLastError() != ERROR_NO_MORE_FILES)
         count = -1;
     FindClose(find);
-    RemoveStaging(toDir);
+    if (anyCopyTried)
+        RemoveStaging(toDir);
     return count;
 }
 
-int CopyDigitNamed(const char* fromDir, const char* pattern, const char* prefix, const char* subfolder)
+int CopyDigitNamed(const char* fromDir, const char* pattern, const char* prefix, const char* subfolder, Copies copies)
 {
     Path toDir;
     if (!ComposePath(toDir, prefix, subfolder))
         return -1;
     CreateDirectoryA(toDir, nullptr);
-    return CopyFound(fromDir, pattern, toDir, Accept::DigitNamed);
+    return CopyFound(fromDir, pattern, toDir, Accept::DigitNamed, copies);
 }
 
 // Only a sharing or access error says that the rename would fail; a missing file is fine.
@@ -249,7 +309,7 @@ int CopyCore(const char* prefix)
 
 }  // namespace
 
-int PlainBackup(const char* folder)
+int PlainBackup(const char* folder, Copies copies)
 {
     Path prefix, pictures, lineage;
     if (!ComposePath(prefix, folder, "\\") || !ComposePath(pictures, prefix, kPictureSubfolder) ||
@@ -263,11 +323,11 @@ int PlainBackup(const char* folder)
     ClearStagingIn(pictures);
     ClearStagingIn(lineage);
     int total = 0;
-    Tally(total, CopyDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder));
-    Tally(total, CopyDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder));
+    Tally(total, CopyDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder, copies));
+    Tally(total, CopyDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder, copies));
     int core = CopyCore(prefix);
     Tally(total, core);
     if (core == CoreFileCount)
-        Tally(total, CopyFound(homeDir, kAlbumPattern, prefix, Accept::FilesOnly));
+        Tally(total, CopyFound(homeDir, kAlbumPattern, prefix, Accept::FilesOnly, copies));
     return total;
 }

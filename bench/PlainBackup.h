@@ -1,13 +1,18 @@
 // The yardsticks of the benchmark: the platform calls of a backup written out plainly, with
 // nothing of the program's own around them. Each backs up the host folders read by
-// ReadHostSettings into folder and returns the number of files copied, or -1 when a path did not
-// fit, a copy failed or a walk ended on an error.
+// ReadHostSettings into folder and returns the number of files in place after it (copied, or left
+// as they were), or -1 when a path did not fit, a copy failed or a walk ended on an error.
 #pragma once
 
-// The calls BackupToFolder makes: every file staged in its folder's "Hollowkeep unfinished
-// copies", renamed into place, then given its source's creation time; the core files flushed,
-// their earlier copies renamed aside and the set renamed into place, written through.
-int PlainBackup(const char* folder);
+// Changed: the calls BackupToFolder makes. Each backup folder is walked once for its copies' sizes
+// and times; a picture, lineage file or album whose copy still matches is left as it is; every
+// other one, and the core set always, is staged in its folder's "Hollowkeep unfinished copies",
+// renamed into place, then given its source's creation time; the core files flushed, their
+// earlier copies renamed aside and the set renamed into place, written through.
+// All: the same without the walk of the copies, every file staged and placed: the full copy that
+// a backup made before it left matching copies alone.
+enum class Copies { Changed, All };
+int PlainBackup(const char* folder, Copies copies);
 
 // The calls of the backup before staging: each file copied straight onto its destination, the
 // creation time carried from an open source to an open destination, a walk ended by its first

@@ -1,6 +1,7 @@
 #include "FileCopy.h"
 
 #include "CopyFailures.h"
+#include "FolderListing.h"
 #include "PathBuffer.h"
 #include "Staging.h"
 
@@ -38,7 +39,10 @@ static bool CopyFoundEntry(const WIN32_FIND_DATAA& entry, const char* folder, co
            SetCreationTime(destination, entry.ftCreationTime);
 }
 
-static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept)
+// copies is the listing of what destDir holds, or null when nothing there is known to match. A copy
+// that matches its source is left as it is and counts as in place, like one copied.
+static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept,
+                               const FolderListing* copies)
 {
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers))
@@ -56,12 +60,18 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
     }
 
     int result = -1;
+    bool anyCopyTried = false;
     if (SplitPath(pattern, folder, nullptr)) {
         int count = 0;
         bool anyFailed = false;
         do {
             if (!accept(entry))
                 continue;
+            if (ListsSameFile(copies, entry)) {
+                ++count;
+                continue;
+            }
+            anyCopyTried = true;
             // A file that cannot be copied is told at the end; the next entries are still copied.
             if (CopyFoundEntry(entry, folder, destDir, failIfExists, source, destination)) {
                 ++count;
@@ -75,21 +85,44 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
             result = count;
     }
     FindClose(find);
-    RemoveStagingFolder(destDir);
+    // Asking for a staging folder that no copy made would read a large destDir for nothing.
+    if (anyCopyTried)
+        RemoveStagingFolder(destDir);
     ReleasePathBuffers(buffers);
     return result;
 }
 
 int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExists)
 {
-    return CopyAcceptedEntries(pattern, destDir, failIfExists, SkipFolders);
+    return CopyAcceptedEntries(pattern, destDir, failIfExists, SkipFolders, nullptr);
 }
 
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter)
 {
     if (!filter)
         return -2;
-    return CopyAcceptedEntries(pattern, destDir, failIfExists, filter);
+    return CopyAcceptedEntries(pattern, destDir, failIfExists, filter, nullptr);
+}
+
+// The listing is read once, before the walk, and gone when it ends.
+static int UpdateAcceptedEntries(const char* pattern, const char* destDir, FindFilter accept)
+{
+    FolderListing* copies = ReadFolderListing(destDir);
+    int result = CopyAcceptedEntries(pattern, destDir, FALSE, accept, copies);
+    ReleaseFolderListing(copies);
+    return result;
+}
+
+int UpdateMatchingFiles(const char* pattern, const char* destDir)
+{
+    return UpdateAcceptedEntries(pattern, destDir, SkipFolders);
+}
+
+int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter)
+{
+    if (!filter)
+        return -2;
+    return UpdateAcceptedEntries(pattern, destDir, filter);
 }
 
 bool SplitPath(const char* path, char* folderOut, char* nameOut)

@@ -1,5 +1,6 @@
 // Copies that carry the source's creation time: singly, or for every entry a wildcard pattern
-// finds (a set that must replace its old copies together: FileSet.h).
+// finds (or only for those whose copies no longer match); a set that must replace its old copies
+// together: FileSet.h.
 // Each file is staged and renamed into place (Staging.h): a failed copy leaves its destination as
 // it was, and is noted in the tally of CopyFailures.h.
 #pragma once
@@ -17,6 +18,11 @@ int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExist
 
 // As above, but filter alone decides about every entry, folders included; -2 without a filter.
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter);
+
+// As the two above, replacing what destDir holds, but an entry whose copy there already has its size,
+// last-write and creation time is left as it is; it counts as in place, like a copied one.
+int UpdateMatchingFiles(const char* pattern, const char* destDir);
+int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter);
 
 // Cut path after its last backslash; outputs are PathBuffer-sized and may be null.
 // Writes nothing and returns false when path is null, empty or too long for a PathBuffer.

@@ -250,3 +250,41 @@ TEST_F(BackupTest, WithoutWorkingMemoryNothingIsCopiedAndTheUserIsTold)
     EXPECT_FALSE(Exists(Backup("")));
     EXPECT_EQ(0, backupInProgress);
 }
+
+TEST_F(BackupTest, RepeatBackupLeavesCopiesThatMatchAndCopiesTheChangedOnesAndTheCoreSet)
+{
+    BackupToFolder("AUTOSAVE");
+    struct Copy {
+        const TestFolder& hostDir;
+        const char* name;
+        const char* subfolder;
+    } copies[] = {{portraits, "1234.qpt", "Portraits\\"}, {portraits, "7abc.qpt", "Portraits\\"},
+                  {lineage, "0001.qln", "Lineage\\"}, {home, "summer.Keepsakes", ""}, {home, "winter.Keepsakes", ""},
+                  {home, "biome.qvs", ""}, {home, "The Barrow", ""}};
+    for (const Copy& copy : copies)
+        PutLookalikeCopy(copy.hostDir / copy.name, Backup(std::string(copy.subfolder) + copy.name));
+    MoveLastWrite(portraits / "1234.qpt", 10);  // rewritten by the host with the same size
+    DeleteFileA(Backup("winter.Keepsakes").c_str());  // deleted from the backup by hand
+    events.clear();
+
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ(kQuietBackup, events);
+    for (const char* left : {"Portraits\\7abc.qpt", "Lineage\\0001.qln", "summer.Keepsakes"})
+        EXPECT_TRUE(IsLookalikeCopy(Backup(left))) << left;
+    EXPECT_EQ("1234.qpt", ReadFile(Backup("Portraits\\1234.qpt")));
+    EXPECT_EQ("winter.Keepsakes", ReadFile(Backup("winter.Keepsakes")));
+    for (const char* name : CoreFiles)
+        EXPECT_EQ(std::string("core ") + name, ReadFile(Backup(name))) << name;
+    EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
+}
+
+TEST_F(BackupTest, PictureHeldOpenWhoseCopyMatchesIsNoFailure)
+{
+    BackupToFolder("AUTOSAVE");
+    HeldFile held(portraits / "1234.qpt");
+    ASSERT_TRUE(held.Held());
+    events.clear();
+    BackupToFolder("AUTOSAVE");
+    EXPECT_EQ(kQuietBackup, events);
+}

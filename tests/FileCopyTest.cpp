@@ -338,3 +338,67 @@ TEST(PatternCopyRelative, PatternWithoutBackslashSearchesTheCurrentDirectory)
     EXPECT_EQ(1, copied);
     EXPECT_EQ("here", ReadFile(to / "here.dat"));
 }
+
+TEST_F(PatternCopy, UpdateLeavesCopiesThatMatchTheirSourcesAndCopiesEveryOther)
+{
+    typedef void (*Change)(const std::string& source, const std::string& copy);
+    struct Case {
+        const char* name;
+        Change change;  // made after the lookalike copy is laid
+        bool copied;
+    } cases[] = {
+        {"same.dat", [](const std::string&, const std::string&) {}, false},
+        {"rewritten.dat", [](const std::string& source, const std::string&) { MoveLastWrite(source, 10); }, true},
+        {"grown.dat",
+         [](const std::string& source, const std::string& copy) {
+             WriteFile(source, ReadFile(source) + " and more");
+             GiveTimesOf(copy, source);
+         },
+         true},
+        {"new.dat", [](const std::string&, const std::string& copy) { DeleteFileA(copy.c_str()); }, true},
+        {"copy of another time.dat", [](const std::string&, const std::string& copy) { MoveLastWrite(copy, -10); },
+         true},
+    };
+    for (const Case& c : cases) {
+        WriteFile(from / c.name, std::string("source of ") + c.name);
+        PutLookalikeCopy(from / c.name, to / c.name);
+        c.change(from / c.name, to / c.name);
+    }
+    std::string pattern = Pattern("*.dat");
+
+    ClearCopyFailures();
+    EXPECT_EQ(5, UpdateMatchingFiles(pattern.c_str(), to.Path().c_str()));
+    EXPECT_EQ(0, CopyFailureCount());
+    for (const Case& c : cases) {
+        std::string expected = c.copied ? ReadFile(from / c.name) : "a lookalike";
+        EXPECT_EQ(expected, IsLookalikeCopy(to / c.name) ? "a lookalike" : ReadFile(to / c.name)) << c.name;
+    }
+    EXPECT_EQ(5u, ListFolder(to.Path()).size());  // nothing staged is left
+
+    // The plain pattern copy, which the restore makes, replaces even a copy that matches.
+    EXPECT_EQ(5, CopyMatchingFiles(pattern.c_str(), to.Path().c_str(), FALSE));
+    EXPECT_FALSE(IsLookalikeCopy(to / "same.dat"));
+    EXPECT_EQ(-2, UpdateMatchingFilesFiltered(pattern.c_str(), to.Path().c_str(), nullptr));
+}
+
+TEST_F(PatternCopy, UpdateCountsAHeldSourceWhoseCopyMatchesAsInPlaceAndNoFailure)
+{
+    WriteFile(from / "1111.qpt", "kept");
+    PutLookalikeCopy(from / "1111.qpt", to / "1111.qpt");
+    WriteFile(from / "2222.qpt", "new");
+    std::string pattern = Pattern("????.qpt");
+    HeldFile kept(from / "1111.qpt");
+    ASSERT_TRUE(kept.Held());
+
+    ClearCopyFailures();
+    EXPECT_EQ(2, UpdateMatchingFilesFiltered(pattern.c_str(), to.Path().c_str(), AcceptAll));
+    EXPECT_EQ(0, CopyFailureCount());
+
+    MoveLastWrite(from / "2222.qpt", 10);
+    HeldFile changed(from / "2222.qpt");
+    ASSERT_TRUE(changed.Held());
+    EXPECT_EQ(-1, UpdateMatchingFilesFiltered(pattern.c_str(), to.Path().c_str(), AcceptAll));
+    EXPECT_EQ(1, CopyFailureCount());
+    EXPECT_STREQ("2222.qpt", FirstCopyFailure());
+    EXPECT_EQ("new", ReadFile(to / "2222.qpt"));
+}

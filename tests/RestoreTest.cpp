@@ -190,3 +190,19 @@ TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
         EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
     }
 }
+
+TEST_F(RestoreTest, YesCopiesEveryFileBackEvenWhereTheHostFileMatchesItsCopy)
+{
+    BackUpNow();
+    for (const char* name : CoreFiles)
+        PutLookalikeCopy(Backup(name), home / name);
+    PutLookalikeCopy(Backup("Portraits\\1234.qpt"), portraits / "1234.qpt");
+    PutLookalikeCopy(Backup("Lineage\\0001.qln"), lineage / "0001.qln");
+
+    RestoreFromFolder("AUTOSAVE");
+
+    for (const char* name : CoreFiles)
+        EXPECT_EQ("saved", ReadFile(home / name)) << name;
+    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
+    EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
+}

@@ -86,6 +86,52 @@ std::vector<std::string> ListFolder(const std::string& folder)
     return names;
 }
 
+static HANDLE OpenForTimes(const std::string& path, DWORD access)
+{
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+void GiveTimesOf(const std::string& from, const std::string& to)
+{
+    FILETIME created = {}, written = {};
+    HANDLE source = OpenForTimes(from, GENERIC_READ);
+    GetFileTime(source, &created, nullptr, &written);
+    CloseHandle(source);
+    HANDLE destination = OpenForTimes(to, FILE_WRITE_ATTRIBUTES);
+    SetFileTime(destination, &created, nullptr, &written);
+    CloseHandle(destination);
+}
+
+void MoveLastWrite(const std::string& path, int seconds)
+{
+    const LONGLONG kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+    HANDLE file = OpenForTimes(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES);
+    FILETIME written = {};
+    GetFileTime(file, nullptr, nullptr, &written);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = written.dwLowDateTime;
+    ticks.HighPart = written.dwHighDateTime;
+    ticks.QuadPart += seconds * kTicksPerSecond;
+    written.dwLowDateTime = ticks.LowPart;
+    written.dwHighDateTime = ticks.HighPart;
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+}
+
+static const char kLookalikeByte = '#';
+
+void PutLookalikeCopy(const std::string& source, const std::string& copy)
+{
+    WriteFile(copy, std::string(ReadFile(source).size(), kLookalikeByte));
+    GiveTimesOf(source, copy);
+}
+
+bool IsLookalikeCopy(const std::string& copy)
+{
+    std::string bytes = ReadFile(copy);
+    return !bytes.empty() && bytes.find_first_not_of(kLookalikeByte) == std::string::npos;
+}
+
 HeldFile::HeldFile(const std::string& path)
     : handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
 {

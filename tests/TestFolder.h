@@ -20,6 +20,14 @@ std::string ReadFile(const std::string& path);  // "<missing>" when it cannot be
 bool Exists(const std::string& path);
 void MakeFolder(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& folder);  // sorted names, no "." or ".."
+// Gives the file to the last-write and creation times of the file from.
+void GiveTimesOf(const std::string& from, const std::string& to);
+// Moves the file's last-write time by seconds, as a rewrite within the same second might not.
+void MoveLastWrite(const std::string& path, int seconds);
+// A copy with its source's size and times but bytes of its own, which only a copy made since
+// would have replaced.
+void PutLookalikeCopy(const std::string& source, const std::string& copy);
+bool IsLookalikeCopy(const std::string& copy);
 
 // Holds a file open without sharing, as a running program may; closed on destruction.
 class HeldFile {

@@ -1,0 +1,168 @@
+#include "FolderListing.h"
+
+#include "PathBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// What a copy is compared by; the file's name follows it in the same chunk.
+struct ListedFile {
+    DWORD sizeHigh;
+    DWORD sizeLow;
+    FILETIME lastWrite;
+    FILETIME created;
+};
+
+// Many files to a block, so that a folder of 20,000 costs a dozen allocations and no copying.
+const size_t kChunkBytes = 64 * 1024;
+
+struct Chunk {
+    Chunk* next;
+    size_t used;  // bytes of records after the header
+};
+
+}  // namespace
+
+struct FolderListing {
+    Chunk* chunks;  // the newest first
+    const ListedFile** sorted;  // by name, once the walk is over
+    size_t count;
+    size_t bytes;
+};
+
+static const char* NameOf(const ListedFile* file)
+{
+    return reinterpret_cast<const char*>(file + 1);
+}
+
+// A record and its name, padded so that the next record is aligned.
+static size_t RecordBytes(const char* name)
+{
+    size_t bytes = sizeof(ListedFile) + std::strlen(name) + 1;
+    return (bytes + alignof(ListedFile) - 1) / alignof(ListedFile) * alignof(ListedFile);
+}
+
+static char* Records(Chunk* chunk)
+{
+    return reinterpret_cast<char*>(chunk + 1);
+}
+
+static int CompareFiles(const void* left, const void* right)
+{
+    return std::strcmp(NameOf(*static_cast<const ListedFile* const*>(left)),
+                       NameOf(*static_cast<const ListedFile* const*>(right)));
+}
+
+static int CompareNameToFile(const void* name, const void* file)
+{
+    return std::strcmp(static_cast<const char*>(name), NameOf(*static_cast<const ListedFile* const*>(file)));
+}
+
+static bool SameTime(const FILETIME& left, const FILETIME& right)
+{
+    return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
+}
+
+static bool AddFile(FolderListing* listing, const WIN32_FIND_DATAA& entry)
+{
+    size_t bytes = RecordBytes(entry.cFileName);
+    Chunk* chunk = listing->chunks;
+    if (!chunk || chunk->used + bytes > kChunkBytes) {
+        chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kChunkBytes));
+        if (!chunk)
+            return false;
+        chunk->next = listing->chunks;
+        chunk->used = 0;
+        listing->chunks = chunk;
+        listing->bytes += sizeof(Chunk) + kChunkBytes;
+    }
+    char* record = Records(chunk) + chunk->used;
+    ListedFile* file = reinterpret_cast<ListedFile*>(record);
+    file->sizeHigh = entry.nFileSizeHigh;
+    file->sizeLow = entry.nFileSizeLow;
+    file->lastWrite = entry.ftLastWriteTime;
+    file->created = entry.ftCreationTime;
+    std::memcpy(record + sizeof(ListedFile), entry.cFileName, std::strlen(entry.cFileName) + 1);
+    chunk->used += bytes;
+    ++listing->count;
+    return true;
+}
+
+static bool SortByName(FolderListing* listing)
+{
+    listing->sorted = static_cast<const ListedFile**>(std::malloc(listing->count * sizeof(ListedFile*)));
+    if (!listing->sorted)
+        return false;
+    listing->bytes += listing->count * sizeof(ListedFile*);
+    size_t next = 0;
+    for (Chunk* chunk = listing->chunks; chunk; chunk = chunk->next) {
+        for (size_t at = 0; at < chunk->used;) {
+            const ListedFile* file = reinterpret_cast<const ListedFile*>(Records(chunk) + at);
+            listing->sorted[next++] = file;
+            at += RecordBytes(NameOf(file));
+        }
+    }
+    std::qsort(listing->sorted, listing->count, sizeof(ListedFile*), CompareFiles);
+    return true;
+}
+
+FolderListing* ReadFolderListing(const char* folder)
+{
+    char pattern[PathBufferSize];
+    if (!ComposePath(pattern, folder, "*"))
+        return nullptr;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return nullptr;
+    FolderListing* listing = static_cast<FolderListing*>(std::calloc(1, sizeof(FolderListing)));
+    bool held = listing != nullptr;
+    if (held) {
+        listing->bytes = sizeof(FolderListing);
+        do {
+            // Only files are copies; a folder of a file's name is none. A walk that ends on an
+            // error leaves files out, and those are copied again: never wrong.
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                held = AddFile(listing, entry);
+        } while (held && FindNextFileA(find, &entry));
+    }
+    FindClose(find);
+    if (!held || listing->count == 0 || !SortByName(listing)) {
+        ReleaseFolderListing(listing);
+        return nullptr;
+    }
+    return listing;
+}
+
+// Names are compared exactly: one that differs only in case is copied again, which is never wrong.
+bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry)
+{
+    if (!listing)
+        return false;
+    const void* found = std::bsearch(entry.cFileName, listing->sorted, listing->count, sizeof(ListedFile*),
+                                     CompareNameToFile);
+    if (!found)
+        return false;
+    const ListedFile* file = *static_cast<const ListedFile* const*>(found);
+    return file->sizeHigh == entry.nFileSizeHigh && file->sizeLow == entry.nFileSizeLow &&
+           SameTime(file->lastWrite, entry.ftLastWriteTime) && SameTime(file->created, entry.ftCreationTime);
+}
+
+size_t FolderListingBytes(const FolderListing* listing)
+{
+    return listing ? listing->bytes : 0;
+}
+
+void ReleaseFolderListing(FolderListing* listing)
+{
+    if (!listing)
+        return;
+    while (Chunk* chunk = listing->chunks) {
+        listing->chunks = chunk->next;
+        std::free(chunk);
+    }
+    std::free(listing->sorted);
+    std::free(listing);
+}

@@ -1,0 +1,16 @@
+// The sizes and times of the files in one folder, read by a single walk of it, so that a copy that
+// already matches its source can be told without asking for it by name: under Wine, a name that a
+// folder does not hold costs a read of the whole folder, and every new file would pay it.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+
+struct FolderListing;
+
+// folder is a prefix ending in a backslash. Null when it holds no file, cannot be read, or no
+// memory can be had: then no copy is known to match.
+FolderListing* ReadFolderListing(const char* folder);
+// True when the folder holds a file of entry's name with entry's size, last-write and creation time.
+bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry);
+size_t FolderListingBytes(const FolderListing* listing);  // all its heap blocks together
+void ReleaseFolderListing(FolderListing* listing);
