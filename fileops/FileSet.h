@@ -6,8 +6,9 @@
 // Stages each of names from fromDir beside its place in toDir (null when absent), flushes it, and
 // checks that none of the earlier copies is held open. PlaceFileSet then puts the staged set in
 // place. Each returns the index of the first name that failed, after noting it and leaving the
-// earlier set whole with nothing staged, or count. created receives, then gives, the sources'
-// creation times; path is a PathBuffer to work in.
+// earlier set whole with nothing staged (unless even undoing was refused: then the placement
+// waits for RecoverFileSet), or count. created receives, then gives, the sources' creation times;
+// path is a PathBuffer to work in.
 int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
                  FILETIME created[], char* path);
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path);
