@@ -172,8 +172,9 @@ static int FinishPlaced(const char* toDir, const char* const names[], int count,
     return failed;
 }
 
-// Forward from any state with M, or back when forward is refused. Returns the name that stands in
-// the way of both, or count; refused sets refusedOnTheWay to the name that turned the set back.
+// Forward from any state with M, or back when forward is refused. Returns the index of the name
+// that stands in the way of both (or whose time could not be set), or count. refusedOnTheWay
+// receives the index of the name whose refusal turned the set back, or count.
 static int Settle(const char* toDir, const char* const names[], int count, const FILETIME created[],
                   int& refusedOnTheWay)
 {
