@@ -151,17 +151,22 @@ TEST(Staging, RenameRefusedForAMomentIsTriedAgainForAboutATenthOfASecond)
         refusals = c.refusals;
         refusal = c.error;
         moveFileEx = RefusingMove;
-        DWORD start = GetTickCount();
+        LARGE_INTEGER frequency, start, end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
         bool moved = MoveIntoPlace((dir / "staged").c_str(), (dir / "dest").c_str(), MOVEFILE_REPLACE_EXISTING);
-        DWORD elapsed = GetTickCount() - start;
+        QueryPerformanceCounter(&end);
+        double elapsed = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                         static_cast<double>(frequency.QuadPart);
         moveFileEx = MoveFileExA;
 
         EXPECT_EQ(c.moved, moved) << c.what;
         EXPECT_EQ(c.attempts, renameAttempts) << c.what;
         EXPECT_EQ(c.moved ? "new" : "old", ReadFile(dir / "dest")) << c.what;
-        EXPECT_LT(elapsed, 500u) << c.what;
+        EXPECT_LT(elapsed, 500.0) << c.what;
+        // The waits add up to 100 ms; a Sleep may end a tick early.
         if (c.attempts == 6) {
-            EXPECT_GE(elapsed, 90u) << c.what;
+            EXPECT_GE(elapsed, 80.0) << c.what;
         }
     }
 }
