@@ -51,22 +51,24 @@ hk_build_package() {
         { tail -n 40 "$HK_BUILD/package.log" >&2; hk_die "packaging failed"; }
 }
 
-# Starts an Xvfb of our own on a free display; sets DISPLAY.
+# Starts an Xvfb of our own on a display that the server itself finds free (-displayfd), so that
+# scripts started at the same moment never share one; sets DISPLAY.
 hk_start_xvfb() {
-    local n
-    for n in $(seq 91 140); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        HK_STARTED_PIDS+=($!)
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 50); do
+    local number_file i
+    number_file=$(mktemp) || hk_die "no temporary file for the display number"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    HK_STARTED_PIDS+=($!)
+    for i in $(seq 100); do
+        if [ -s "$number_file" ]; then
+            export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+            rm -f "$number_file"
             xdpyinfo >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        hk_die "Xvfb on :$n did not start"
+            hk_die "Xvfb on $DISPLAY does not answer"
+        fi
+        sleep 0.1
     done
-    hk_die "no free X display number"
+    rm -f "$number_file"
+    hk_die "Xvfb did not start"
 }
 
 # A private 32-bit prefix under build/, made once and reused; sets WINEPREFIX.
