@@ -18,6 +18,49 @@ const int kImportDirectory = 1;
 const int kResourceDirectory = 2;
 const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "SHELL32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"};
 
+// Every function the exe may import, as "DLL function". Each one is in Windows 98 and in NT 4.0, the
+// oldest systems the exe runs on; an import missing from this list fails the check, so that a new
+// one is looked up before it ships. What keeps the first Windows 95 out: GetFileAttributesExA (98,
+// NT 4.0) and msvcrt.dll itself (98, NT 4.0; on 95 only with a later install). MoveFileExA is a
+// stub on Windows 9x that fails with ERROR_CALL_NOT_IMPLEMENTED, which the program handles.
+const char* const kAllowedImports[] = {
+    "ADVAPI32.DLL RegCloseKey", "ADVAPI32.DLL RegOpenKeyExA", "ADVAPI32.DLL RegQueryValueExA",
+
+    "GDI32.DLL GetStockObject",
+
+    "KERNEL32.DLL CloseHandle", "KERNEL32.DLL CopyFileA", "KERNEL32.DLL CreateDirectoryA",
+    "KERNEL32.DLL CreateFileA", "KERNEL32.DLL DeleteCriticalSection", "KERNEL32.DLL DeleteFileA",
+    "KERNEL32.DLL EnterCriticalSection", "KERNEL32.DLL ExpandEnvironmentStringsA", "KERNEL32.DLL FindClose",
+    "KERNEL32.DLL FindFirstFileA", "KERNEL32.DLL FindNextFileA", "KERNEL32.DLL FlushFileBuffers",
+    "KERNEL32.DLL FreeLibrary", "KERNEL32.DLL GetFileAttributesA", "KERNEL32.DLL GetFileAttributesExA",
+    "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetModuleHandleA",
+    "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetStartupInfoA", "KERNEL32.DLL InitializeCriticalSection",
+    "KERNEL32.DLL LeaveCriticalSection", "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL MoveFileA",
+    "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile", "KERNEL32.DLL RemoveDirectoryA",
+    "KERNEL32.DLL SetFileAttributesA", "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetUnhandledExceptionFilter",
+    "KERNEL32.DLL Sleep", "KERNEL32.DLL TlsGetValue", "KERNEL32.DLL VirtualProtect", "KERNEL32.DLL VirtualQuery",
+    "KERNEL32.DLL WriteFile", "KERNEL32.DLL lstrcpynA",
+
+    // The C runtime's start-up and the few library functions the program uses.
+    "MSVCRT.DLL __getmainargs", "MSVCRT.DLL __initenv", "MSVCRT.DLL __p__acmdln", "MSVCRT.DLL __p__commode",
+    "MSVCRT.DLL __p__fmode", "MSVCRT.DLL __set_app_type", "MSVCRT.DLL __setusermatherr", "MSVCRT.DLL _amsg_exit",
+    "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob", "MSVCRT.DLL _onexit", "MSVCRT.DLL abort",
+    "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit", "MSVCRT.DLL fprintf", "MSVCRT.DLL free",
+    "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcpy", "MSVCRT.DLL qsort", "MSVCRT.DLL signal",
+    "MSVCRT.DLL strcmp", "MSVCRT.DLL strcspn", "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr",
+    "MSVCRT.DLL vfprintf",
+
+    "SHELL32.DLL Shell_NotifyIconA",
+
+    "USER32.DLL CreateWindowExA", "USER32.DLL DefWindowProcA", "USER32.DLL DestroyMenu",
+    "USER32.DLL DispatchMessageA", "USER32.DLL GetActiveWindow", "USER32.DLL GetCursorPos",
+    "USER32.DLL GetMessageA", "USER32.DLL GetSubMenu", "USER32.DLL LoadCursorA", "USER32.DLL LoadIconA",
+    "USER32.DLL LoadMenuA", "USER32.DLL MessageBeep", "USER32.DLL MessageBoxA", "USER32.DLL PostMessageA",
+    "USER32.DLL PostQuitMessage", "USER32.DLL RegisterClassExA", "USER32.DLL RegisterWindowMessageA",
+    "USER32.DLL SetForegroundWindow", "USER32.DLL ShowWindow", "USER32.DLL TrackPopupMenu",
+    "USER32.DLL TranslateMessage", "USER32.DLL UpdateWindow",
+};
+
 const uint32_t kTypeIcon = 3;
 const uint32_t kTypeMenu = 4;
 const uint32_t kTypeGroupIcon = 14;
@@ -150,16 +193,48 @@ bool IsSystemDll(const std::string& name)
     return false;
 }
 
+bool IsAllowedImport(const std::string& import)
+{
+    for (const char* allowed : kAllowedImports) {
+        if (import == allowed)
+            return true;
+    }
+    return false;
+}
+
+// The functions that one import descriptor names; an import by ordinal is refused, since its
+// function cannot be looked up by name on the oldest systems.
+void CheckImportedFunctions(Image& image, size_t descriptor, const std::string& dll, int& functions)
+{
+    Bytes& b = image.bytes;
+    uint32_t lookup = b.U32(descriptor) ? b.U32(descriptor) : b.U32(descriptor + 16);
+    for (size_t entry = image.OffsetOf(lookup); b.U32(entry) != 0 && !b.overrun; entry += 4, ++functions) {
+        uint32_t thunk = b.U32(entry);
+        if (thunk & 0x80000000u) {
+            Check(false, "imports from " + dll + " by name, not by ordinal " + std::to_string(thunk & 0xFFFF));
+            continue;
+        }
+        std::string import = Upper(dll) + " " + TextAt(b, image.OffsetOf(thunk) + 2);
+        if (!IsAllowedImport(import))
+            Check(false, "imports " + import + ", which is not in the list of functions that Windows 98 and NT 4.0 have");
+    }
+}
+
 void CheckImports(Image& image)
 {
     Bytes& b = image.bytes;
     size_t descriptor = image.OffsetOf(image.DirectoryAddress(kImportDirectory));
     int count = 0;
+    int functions = 0;
+    int failuresBefore = failures;
     for (; b.U32(descriptor + 12) != 0 && !b.overrun; descriptor += 20, ++count) {
         std::string name = TextAt(b, image.OffsetOf(b.U32(descriptor + 12)));
         Check(IsSystemDll(name), "imports " + name + ", a DLL of every Windows");
+        CheckImportedFunctions(image, descriptor, name, functions);
     }
     Check(count > 0, "has an import table");
+    if (failures == failuresBefore)
+        Check(functions > 0, "imports " + std::to_string(functions) + " functions, each one that Windows 98 and NT 4.0 have");
 }
 
 struct Resource {
