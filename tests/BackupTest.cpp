@@ -185,22 +185,6 @@ TEST_F(BackupTest, SecondBackupFromInsideTheErrorBoxDoesNothing)
     EXPECT_EQ(kQuietBackup, events);
 }
 
-// Another thread, as another copy would, takes the lock and ends without releasing it.
-static DWORD WINAPI TakeAndEnd(LPVOID lock)
-{
-    return WaitForSingleObject(lock, 0);
-}
-
-static DWORD TakeOnAnotherThread(HANDLE lock)
-{
-    HANDLE thread = CreateThread(nullptr, 0, TakeAndEnd, lock, 0, nullptr);
-    WaitForSingleObject(thread, INFINITE);
-    DWORD waited = WAIT_FAILED;
-    GetExitCodeThread(thread, &waited);
-    CloseHandle(thread);
-    return waited;
-}
-
 // A holder that ends without releasing the lock, while another handle keeps the mutex in being
 // (a killed holder alone takes its mutex with it), leaves it abandoned: that counts as taken.
 TEST_F(BackupTest, LockAbandonedByAHolderThatEndedIsTakenOver)
