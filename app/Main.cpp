@@ -2,8 +2,24 @@
 #include "MainWindow.h"
 #include "Resource.h"
 #include "backup/BackupSet.h"
+#include "backup/OperationLock.h"
 
 static const char kWindowName[] = "Hollowkeep";
+static const char kInstanceMutexName[] = "Local\\Hollowkeep running";
+static const char kAlreadyRunningText[] =
+    "Hollowkeep is already running. Its icon is in the notification area, by the clock "
+    "(perhaps behind the arrow there).";
+
+static HANDLE instanceMutex = nullptr;  // held until the process ends: while it exists, a second start ends
+
+// Another copy in this session made the mutex; one started there by another user made it with a
+// security that refuses us access.
+static bool AlreadyRunning()
+{
+    instanceMutex = CreateMutexA(nullptr, FALSE, KernelObjectName(kInstanceMutexName));
+    DWORD error = GetLastError();
+    return instanceMutex ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED;
+}
 
 static void RegisterMainClass()
 {
@@ -22,6 +38,11 @@ static void RegisterMainClass()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    // One icon per session: a second one, alike but of another copy, would only confuse.
+    if (AlreadyRunning()) {
+        MessageBoxA(nullptr, kAlreadyRunningText, AppTitle, MB_ICONINFORMATION);
+        return 0;
+    }
     appInstance = instance;
     IdleIcon = LoadIconA(instance, IDI_IDLE);
     BusyIcon = LoadIconA(instance, IDI_BUSY);

@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "BackupSet.h"
+#include "OperationLock.h"
 #include "fileops/CopyFailures.h"
 #include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
@@ -75,6 +76,12 @@ void BackupToFolder(const char* folder)
         backupInProgress = 0;
         return;
     }
+    HANDLE lock = TakeOperationLock();
+    if (!lock) {
+        backupInProgress = 0;
+        ReleasePathBuffers(buffers);
+        return;
+    }
     char* source = buffers[0];
     char* destination = buffers[1];
     char* prefix = buffers[2];
@@ -88,6 +95,8 @@ void BackupToFolder(const char* folder)
         BackupDigitNamedFiles(lineageDir, kLineagePattern, backupPrefix, kLineageSubfolder, source, destination);
         failedCoreFile = BackupCoreFilesAndAlbums(backupPrefix, source);
     }
+    // Released before the box: a box left open must not keep the other copies out.
+    ReleaseOperationLock(lock);
     ReportCopyFailures(failedCoreFile);
 
     messageBeep(OperationSound);

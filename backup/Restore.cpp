@@ -1,6 +1,7 @@
 #include "Restore.h"
 
 #include "BackupSet.h"
+#include "OperationLock.h"
 #include "fileops/CopyFailures.h"
 #include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
@@ -59,6 +60,11 @@ static void CopyBackupBack(const char* folder)
         ReportCopyFailures(CoreFiles[0]);
         return;
     }
+    HANDLE lock = TakeOperationLock();
+    if (!lock) {
+        ReleasePathBuffers(buffers);
+        return;
+    }
     char* source = buffers[0];
     char* prefix = buffers[2];
 
@@ -67,6 +73,8 @@ static void CopyBackupBack(const char* folder)
     const char* failedCoreFile = FinishInterruptedRestore();
     if (!failedCoreFile)
         failedCoreFile = RestoreWholeSet(backupPrefix, source);
+    // Released before the box: a box left open must not keep the other copies out.
+    ReleaseOperationLock(lock);
     ReportCopyFailures(failedCoreFile);
     ReleasePathBuffers(buffers);
 }

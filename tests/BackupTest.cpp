@@ -2,6 +2,7 @@
 #include "HostRegistry.h"
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
+#include "backup/OperationLock.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
@@ -182,6 +183,22 @@ TEST_F(BackupTest, SecondBackupFromInsideTheErrorBoxDoesNothing)
     events.clear();
     BackupToFolder("AUTOSAVE");
     EXPECT_EQ(kQuietBackup, events);
+}
+
+// A holder that ends without releasing the lock, while another handle keeps the mutex in being
+// (a killed holder alone takes its mutex with it), leaves it abandoned: that counts as taken.
+TEST_F(BackupTest, LockAbandonedByAHolderThatEndedIsTakenOver)
+{
+    HANDLE lock = CreateMutexA(nullptr, FALSE, KernelObjectName(kOperationLockName));
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(WAIT_OBJECT_0, TakeOnAnotherThread(lock));
+    BackupToFolder("AUTOSAVE");
+
+    EXPECT_EQ(kQuietBackup, events);
+    for (const char* name : CoreFiles)
+        EXPECT_EQ(std::string("core ") + name, ReadFile(Backup(name)));
+    EXPECT_EQ(WAIT_OBJECT_0, TakeOnAnotherThread(lock)) << "the backup kept the lock";
+    CloseHandle(lock);
 }
 
 TEST_F(BackupTest, PathsThatDoNotFitAreFailedCopiesNeverShortenedOnes)

@@ -22,15 +22,22 @@ protected:
     static Events events;
     // Answers each box; by default OK for an error box and Yes for a question.
     static std::function<int(const std::string& text, UINT style)> onBox;
+    // When set, each event ends in " [held]" or " [free]": whether another copy could take the
+    // operation lock at that moment.
+    static bool probeLock;
 
     TestFolder home, portraits, lineage, cwd;
     std::string Backup(const std::string& name) const { return cwd / ("AUTOSAVE\\" + name); }
 
 private:
+    static void Record(const std::string& event);
     static BOOL WINAPI RecordBeep(UINT type);
     static int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
     char previousDirectory[MAX_PATH] = {};
 };
 
 std::string ErrorBox(const char* name);
+// Takes the lock on a thread of its own, which then ends without releasing it, as a killed copy
+// would; returns what the wait gave.
+DWORD TakeOnAnotherThread(HANDLE lock);
 extern const char kRestoreQuestionBox[];

@@ -171,6 +171,28 @@ TEST_F(RestoreTest, InsideTheQuestionASecondRestoreWaitsAndABackupRunsToItsEnd)
     EXPECT_EQ(0, restoreInProgress);
 }
 
+// Another copy finds the lock held from before the first file is touched (the start sound) to
+// the end of the copying, and free again while a box of either operation waits for the user.
+TEST_F(RestoreTest, AnotherCopyFindsTheLockHeldOnlyWhileFilesAreCopied)
+{
+    BackUpNow();
+    DeleteFileA((home / "cradle.qvs").c_str());
+    probeLock = true;
+    BackupToFolder("AUTOSAVE");
+    EXPECT_EQ((Events{"beep 100 [held]", "beep 16 [free]", ErrorBox("cradle.qvs") + " [free]", "beep 100 [free]"}),
+              events);
+
+    events.clear();
+    {
+        HeldFile held(home / "The Barrow");
+        ASSERT_TRUE(held.Held());
+        RestoreFromFolder("AUTOSAVE");
+    }
+    EXPECT_EQ((Events{std::string(kRestoreQuestionBox) + " [free]", "beep 100 [held]", "beep 16 [free]",
+                      ErrorBox("The Barrow") + " [free]", "beep 100 [free]"}),
+              events);
+}
+
 TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
 {
     BackUpNow();

@@ -13,6 +13,10 @@
 //                                  line read from stdin: reference pictures of the notification area
 //   driver hold <path>...          open each file with share mode 0, print "held <count>", and keep
 //                                  them open until stdin closes: files another program has locked
+//   driver lock <name>             take the named mutex without waiting, print "locked" (or "busy"
+//                                  and fail), and hold it until stdin closes: another copy operating
+//   driver boxes <count> elsewhere  the same as boxes, and press, for the boxes captioned as the
+//   driver press <button> elsewhere program's in any process but the one of its window: a second start
 #include <windows.h>
 #include <shellapi.h>
 
@@ -114,6 +118,7 @@ bool ButtonShown(HWND box, int id)
 
 struct BoxSearch {
     DWORD pid;
+    bool elsewhere;  // the boxes of every other process instead of pid's
     HWND found[kMaxBoxes];
     int count;
 };
@@ -123,7 +128,7 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM param)
     BoxSearch& search = *reinterpret_cast<BoxSearch*>(param);
     char className[kTextSize];
     char caption[kTextSize];
-    if (ProcessOf(window) != search.pid || !GetClassNameA(window, className, kTextSize) ||
+    if ((ProcessOf(window) == search.pid) == search.elsewhere || !GetClassNameA(window, className, kTextSize) ||
         std::strcmp(className, kBoxClass) != 0)
         return TRUE;
     GetWindowTextA(window, caption, kTextSize);
@@ -132,9 +137,9 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM param)
     return TRUE;
 }
 
-BoxSearch FindBoxes(HWND program)
+BoxSearch FindBoxes(HWND program, bool elsewhere)
 {
-    BoxSearch search = {ProcessOf(program), {}, 0};
+    BoxSearch search = {ProcessOf(program), elsewhere, {}, 0};
     EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
     return search;
 }
@@ -154,12 +159,12 @@ void PrintBox(HWND box)
     std::fputs("\n", stdout);
 }
 
-int AwaitBoxes(HWND program, int wanted)
+int AwaitBoxes(HWND program, int wanted, bool elsewhere)
 {
-    BoxSearch search = FindBoxes(program);
+    BoxSearch search = FindBoxes(program, elsewhere);
     for (DWORD waited = 0; search.count != wanted && waited < kTimeoutMs; waited += kPollMs) {
         Sleep(kPollMs);
-        search = FindBoxes(program);
+        search = FindBoxes(program, elsewhere);
     }
     for (int i = 0; i < search.count; ++i)
         PrintBox(search.found[i]);
@@ -176,12 +181,12 @@ const Button* ButtonNamed(const char* name)
 }
 
 // A box under another one is disabled; the one that takes input is where the user would click.
-int PressButton(HWND program, const char* name)
+int PressButton(HWND program, const char* name, bool elsewhere)
 {
     const Button* button = ButtonNamed(name);
     if (!button)
         return Fail(kUsage, "no such button name");
-    BoxSearch search = FindBoxes(program);
+    BoxSearch search = FindBoxes(program, elsewhere);
     for (int i = 0; i < search.count; ++i) {
         HWND box = search.found[i];
         if (IsWindowEnabled(box) && ButtonShown(box, button->id)) {
@@ -290,10 +295,35 @@ int HoldFiles(int count, char** paths)
     return kDone;
 }
 
+// Taken as the program takes its lock, so that the program meets it as it would meet another copy.
+int HoldLock(const char* name)
+{
+    HANDLE lock = CreateMutexA(nullptr, FALSE, name);
+    DWORD waited = lock ? WaitForSingleObject(lock, 0) : WAIT_FAILED;
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        std::printf("busy\n");
+        return Fail(kNotFound, "the lock could not be taken");
+    }
+    std::printf("locked\n");
+    std::fflush(stdout);
+    char line[kTextSize];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    return kDone;
+}
+
+bool Elsewhere(int argc, char** argv)
+{
+    return argc == 4 && std::strcmp(argv[3], "elsewhere") == 0;
+}
+
 int Usage()
 {
     return Fail(kUsage, "usage: driver window | icon <id> | tray <message> | command <id> [<code>] | close | taskbar-created"
-                        " | boxes <count> | press <button> | show-icons <ico>... | hold <path>...");
+                        " | boxes <count> [elsewhere] | press <button> [elsewhere] | show-icons <ico>... | hold <path>..."
+                        " | lock <name>");
 }
 
 }  // namespace
@@ -309,6 +339,8 @@ int main(int argc, char** argv)
         return ShowIcons(argc - 2, argv + 2);
     if (std::strcmp(step, "hold") == 0)
         return HoldFiles(argc - 2, argv + 2);
+    if (std::strcmp(step, "lock") == 0 && argc == 3)
+        return HoldLock(argv[2]);
 
     HWND program = AwaitProgramWindow();
     if (!program)
@@ -328,9 +360,9 @@ int main(int argc, char** argv)
         return Post(program, WM_CLOSE, 0, 0);
     if (std::strcmp(step, "taskbar-created") == 0)
         return Post(program, RegisterWindowMessageA(kTaskbarCreatedName), 0, 0);
-    if (std::strcmp(step, "boxes") == 0 && argc == 3)
-        return AwaitBoxes(program, static_cast<int>(ParseNumber(argv[2])));
-    if (std::strcmp(step, "press") == 0 && argc == 3)
-        return PressButton(program, argv[2]);
+    if (std::strcmp(step, "boxes") == 0 && (argc == 3 || Elsewhere(argc, argv)))
+        return AwaitBoxes(program, static_cast<int>(ParseNumber(argv[2])), Elsewhere(argc, argv));
+    if (std::strcmp(step, "press") == 0 && (argc == 3 || Elsewhere(argc, argv)))
+        return PressButton(program, argv[2], Elsewhere(argc, argv));
     return Usage();
 }
