@@ -28,27 +28,29 @@ const char* const kAllowedImports[] = {
 
     "GDI32.DLL GetStockObject",
 
-    "KERNEL32.DLL CloseHandle", "KERNEL32.DLL CopyFileA", "KERNEL32.DLL CreateDirectoryA", "KERNEL32.DLL CreateMutexA",
-    "KERNEL32.DLL CreateFileA", "KERNEL32.DLL DeleteCriticalSection", "KERNEL32.DLL DeleteFileA",
-    "KERNEL32.DLL EnterCriticalSection", "KERNEL32.DLL ExpandEnvironmentStringsA", "KERNEL32.DLL FindClose",
-    "KERNEL32.DLL FindFirstFileA", "KERNEL32.DLL FindNextFileA", "KERNEL32.DLL FlushFileBuffers",
-    "KERNEL32.DLL FreeLibrary", "KERNEL32.DLL GetFileAttributesA", "KERNEL32.DLL GetFileAttributesExA",
-    "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetModuleHandleA",
-    "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetStartupInfoA", "KERNEL32.DLL GetVersion", "KERNEL32.DLL InitializeCriticalSection",
-    "KERNEL32.DLL LeaveCriticalSection", "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL MoveFileA",
-    "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile", "KERNEL32.DLL ReleaseMutex", "KERNEL32.DLL RemoveDirectoryA",
-    "KERNEL32.DLL SetFileAttributesA", "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetUnhandledExceptionFilter",
-    "KERNEL32.DLL Sleep", "KERNEL32.DLL TlsGetValue", "KERNEL32.DLL VirtualProtect", "KERNEL32.DLL VirtualQuery", "KERNEL32.DLL WaitForSingleObject",
-    "KERNEL32.DLL WriteFile", "KERNEL32.DLL lstrcpynA",
+    "KERNEL32.DLL CloseHandle", "KERNEL32.DLL CopyFileA", "KERNEL32.DLL CreateDirectoryA",
+    "KERNEL32.DLL CreateFileA", "KERNEL32.DLL CreateMutexA", "KERNEL32.DLL DeleteCriticalSection",
+    "KERNEL32.DLL DeleteFileA", "KERNEL32.DLL EnterCriticalSection", "KERNEL32.DLL ExpandEnvironmentStringsA",
+    "KERNEL32.DLL FindClose", "KERNEL32.DLL FindFirstFileA", "KERNEL32.DLL FindNextFileA",
+    "KERNEL32.DLL FlushFileBuffers", "KERNEL32.DLL FreeLibrary", "KERNEL32.DLL GetFileAttributesA",
+    "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetLastError",
+    "KERNEL32.DLL GetModuleHandleA", "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetStartupInfoA",
+    "KERNEL32.DLL GetVersion", "KERNEL32.DLL InitializeCriticalSection", "KERNEL32.DLL LeaveCriticalSection",
+    "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL lstrcpynA", "KERNEL32.DLL MoveFileA",
+    "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile", "KERNEL32.DLL ReleaseMutex",
+    "KERNEL32.DLL RemoveDirectoryA", "KERNEL32.DLL SetFileAttributesA", "KERNEL32.DLL SetFileTime",
+    "KERNEL32.DLL SetUnhandledExceptionFilter", "KERNEL32.DLL Sleep", "KERNEL32.DLL TlsGetValue",
+    "KERNEL32.DLL VirtualProtect", "KERNEL32.DLL VirtualQuery", "KERNEL32.DLL WaitForSingleObject",
+    "KERNEL32.DLL WriteFile",
 
     // The C runtime's start-up and the few library functions the program uses.
     "MSVCRT.DLL __getmainargs", "MSVCRT.DLL __initenv", "MSVCRT.DLL __p__acmdln", "MSVCRT.DLL __p__commode",
-    "MSVCRT.DLL __p__fmode", "MSVCRT.DLL __set_app_type", "MSVCRT.DLL __setusermatherr", "MSVCRT.DLL _amsg_exit",
-    "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob", "MSVCRT.DLL _onexit", "MSVCRT.DLL abort",
-    "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit", "MSVCRT.DLL fprintf", "MSVCRT.DLL free",
-    "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcpy", "MSVCRT.DLL qsort", "MSVCRT.DLL signal",
-    "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp", "MSVCRT.DLL strcspn", "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr",
-    "MSVCRT.DLL vfprintf",
+    "MSVCRT.DLL __p__fmode", "MSVCRT.DLL __set_app_type", "MSVCRT.DLL __setusermatherr",
+    "MSVCRT.DLL _amsg_exit", "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob",
+    "MSVCRT.DLL _onexit", "MSVCRT.DLL abort", "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit",
+    "MSVCRT.DLL fprintf", "MSVCRT.DLL free", "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcpy",
+    "MSVCRT.DLL qsort", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp", "MSVCRT.DLL strcspn",
+    "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
 
     "SHELL32.DLL Shell_NotifyIconA",
 
@@ -216,7 +218,7 @@ void CheckImportedFunctions(Image& image, size_t descriptor, const std::string& 
         }
         std::string import = Upper(dll) + " " + TextAt(b, image.OffsetOf(thunk) + 2);
         if (!IsAllowedImport(import))
-            Check(false, "imports " + import + ", which is not in the list of functions that Windows 98 and NT 4.0 have");
+            Check(false, "imports " + import + ", which is not in the list of what Windows 98 and NT 4.0 have");
     }
 }
 
@@ -234,7 +236,8 @@ void CheckImports(Image& image)
     }
     Check(count > 0, "has an import table");
     if (failures == failuresBefore)
-        Check(functions > 0, "imports " + std::to_string(functions) + " functions, each one that Windows 98 and NT 4.0 have");
+        Check(functions > 0,
+              "imports " + std::to_string(functions) + " functions, each one that Windows 98 and NT 4.0 have");
 }
 
 struct Resource {
