@@ -16,7 +16,7 @@ const uint16_t kSubsystemMajor = 4;
 const uint16_t kSubsystemMinor = 0;
 const int kImportDirectory = 1;
 const int kResourceDirectory = 2;
-const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "SHELL32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"};
+const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "SHELL32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL", "OLE32.DLL"};
 
 const uint32_t kTypeIcon = 3;
 const uint32_t kTypeMenu = 4;
@@ -31,8 +31,8 @@ const char kExpectedMenu[] =
     "  item 100 \"Quick &Backup\"\n"
     "  item 101 \"Quick &Restore\"\n"
     "  separator\n"
-    "  item 200 \"Backup &As...\" grayed\n"
-    "  item 201 \"&Res&tore\" grayed\n"
+    "  item 200 \"Backup &As...\"\n"
+    "  item 201 \"Restore &From...\"\n"
     "  separator\n"
     "  item 500 \"&Exit\"\n";
 const uint16_t kMenuGrayed = 0x01;
