@@ -13,8 +13,8 @@
 //                                  line read from stdin: reference pictures of the notification area
 //   driver hold <path>...          open each file with share mode 0, print "held <count>", and keep
 //                                  them open until stdin closes: files another program has locked
-//   driver chooser                 wait for the program's folder chooser; print its line of text and
-//                                  whether OK is enabled
+//   driver chooser                 wait for the program's folder chooser; print its line of text,
+//                                  whether OK is enabled, the selected item and how many are open
 //   driver select <item>...        in the chooser's tree, open each item in turn from the top and
 //                                  select the last one ("Desktop" "My Computer" "(Z:)" ...)
 //   driver chooser-press <OK|Cancel>  click that button of the chooser
@@ -306,7 +306,8 @@ struct WindowSearch {
     DWORD pid;
     const char* className;
     const char* caption;  // null: any caption
-    HWND found;
+    HWND found;           // the first one
+    int count;
 };
 
 bool IsSought(HWND window, const WindowSearch& search)
@@ -324,20 +325,26 @@ BOOL CALLBACK SeekWindow(HWND window, LPARAM param)
     WindowSearch& search = *reinterpret_cast<WindowSearch*>(param);
     if ((search.pid && ProcessOf(window) != search.pid) || !IsWindowVisible(window) || !IsSought(window, search))
         return TRUE;
-    search.found = window;
-    return FALSE;
+    if (!search.count++)
+        search.found = window;
+    return TRUE;
+}
+
+WindowSearch FindChoosers(HWND program)
+{
+    WindowSearch search = {ProcessOf(program), kBoxClass, kChooserCaption, nullptr, 0};
+    EnumWindows(SeekWindow, reinterpret_cast<LPARAM>(&search));
+    return search;
 }
 
 HWND FindChooser(HWND program)
 {
-    WindowSearch search = {ProcessOf(program), kBoxClass, kChooserCaption, nullptr};
-    EnumWindows(SeekWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindChoosers(program).found;
 }
 
 HWND FindChild(HWND dialog, const char* className)
 {
-    WindowSearch search = {0, className, nullptr, nullptr};
+    WindowSearch search = {0, className, nullptr, nullptr, 0};
     EnumChildWindows(dialog, SeekWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -421,8 +428,9 @@ int PrintChooser(HWND program)
     GetWindowTextA(FindChild(chooser, kStaticClass), title, kTextSize);
     ReadItemText(remote, NextItem(remote.tree, nullptr, TVGN_CARET), selected);
     CloseTree(remote);
-    std::printf("chooser \"%s\" OK %s, selected \"%s\"\n", title,
-                IsWindowEnabled(GetDlgItem(chooser, IDOK)) ? "enabled" : "disabled", selected);
+    std::printf("chooser \"%s\" OK %s, selected \"%s\", count %d\n", title,
+                IsWindowEnabled(GetDlgItem(chooser, IDOK)) ? "enabled" : "disabled", selected,
+                FindChoosers(program).count);
     return kDone;
 }
 
