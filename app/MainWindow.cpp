@@ -94,7 +94,8 @@ static void RunCommand(WORD id)
 static void OnCommand(TrayIcon& trayIcon, WORD id)
 {
     trayIcon.SetIcon(BusyIcon);
-    // The icon goes with the process, when the TrayIcon is destroyed at exit.
+    // Exit acts even with a chooser open. The icon goes with the process, when the TrayIcon is
+    // destroyed at exit.
     if (id == IDM_EXIT)
         Quit();
     else if (!FolderChooserOpen())

@@ -7,6 +7,7 @@
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 static const char kNoPathText[] = "The place chosen is not a folder on a disk. Choose a folder.";
@@ -19,7 +20,8 @@ static const char kHostSubfolderText[] =
     "Its Portraits or Lineage folder is one of Quorvane's own folders or lies inside one, so Quorvane's "
     "files would be copied onto themselves. Choose a folder outside Quorvane's folders.";
 static const char kFolderReasonSeparator[] = "\n\n";
-static const size_t kLongestReason = sizeof kHostSubfolderText;
+static const size_t kLongestReason =
+    std::max({sizeof kNoPathText, sizeof kTooLongText, sizeof kHostFolderText, sizeof kHostSubfolderText});
 
 // The deepest paths composed inside the folder: the core set's in the staging folder, and a
 // picture or lineage file staged in its subfolder (a pattern is as long as the names it matches).
@@ -54,7 +56,9 @@ const char* RefusalOfFolder(const char* folder)
     if (WithinHostFolder(prefix))
         return kHostFolderText;
     for (const char* subfolder : {kPictureSubfolder, kLineageSubfolder}) {
-        if (!ComposePath(path, prefix, subfolder) || WithinHostFolder(path))
+        if (!ComposePath(path, prefix, subfolder))
+            return kTooLongText;
+        if (WithinHostFolder(path))
             return kHostSubfolderText;
     }
     return nullptr;

@@ -381,8 +381,9 @@ struct RemoteTree {
 RemoteTree OpenTree(HWND chooser)
 {
     RemoteTree remote = {chooser ? FindChild(chooser, kTreeClass) : nullptr, nullptr, nullptr};
+    const DWORD access = PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE;
     if (remote.tree)
-        remote.process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, ProcessOf(remote.tree));
+        remote.process = OpenProcess(access, FALSE, ProcessOf(remote.tree));
     if (remote.process)
         remote.buffer = static_cast<char*>(
             VirtualAllocEx(remote.process, nullptr, sizeof(TVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));

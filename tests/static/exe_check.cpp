@@ -16,7 +16,8 @@ const uint16_t kSubsystemMajor = 4;
 const uint16_t kSubsystemMinor = 0;
 const int kImportDirectory = 1;
 const int kResourceDirectory = 2;
-const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "SHELL32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL", "OLE32.DLL"};
+const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",  "SHELL32.DLL",
+                                   "ADVAPI32.DLL", "MSVCRT.DLL", "OLE32.DLL"};
 
 const uint32_t kTypeIcon = 3;
 const uint32_t kTypeMenu = 4;
