@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
+#include "FolderChooser.h"
 #include "Resource.h"
 #include "TrayIcon.h"
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
+#include "backup/ChosenFolder.h"
 #include "backup/Restore.h"
+#include "fileops/PathBuffer.h"
 #include "host/HostSettings.h"
 
 HINSTANCE appInstance = nullptr;
@@ -12,6 +15,8 @@ HICON IdleIcon = nullptr;
 HICON BusyIcon = nullptr;
 
 static const char kBackupFolder[] = "AUTOSAVE";
+static const char kBackupAsTitle[] = "Choose the folder to back up Quorvane's saved data into.";
+static const char kRestoreFromTitle[] = "Choose the backup folder to restore Quorvane's saved data from.";
 
 static const char kTrayMessageName[] = "Hollowkeep";
 static const char kTaskbarCreatedName[] = "TaskbarCreated";
@@ -25,16 +30,51 @@ static void OnCreate(TrayIcon& trayIcon)
     trayIcon.AddOrModify();
 }
 
+// An open chooser is cancelled first, so that no operation follows the quit.
+static void Quit()
+{
+    CancelFolderChooser();
+    PostQuitMessage(0);
+}
+
 static void OnDestroy(TrayIcon& trayIcon)
 {
     trayIcon.Remove();
     DestroyMenu(popupMenu);
-    PostQuitMessage(0);
+    Quit();
 }
 
-static void OnCommand(TrayIcon& trayIcon, WORD id)
+// The chooser runs its own message loop, which calls this procedure again from inside the command
+// that opened it: while it is open, the tray and the menu start no operation and no second
+// chooser (see OnCommand and OnTrayNotify). A folder that cannot take part is refused here,
+// before anything is copied.
+static bool ChooseUsableFolder(const char* title, char* folder)
 {
-    trayIcon.SetIcon(BusyIcon);
+    if (!ChooseFolder(title, folder))
+        return false;
+    const char* refusal = RefusalOfFolder(folder);
+    if (refusal)
+        ReportRefusedFolder(folder, refusal);
+    return !refusal;
+}
+
+// While its operation runs (its box is open) the choice would only be dropped: no chooser then.
+static void BackupAs()
+{
+    char folder[PathBufferSize];
+    if (!backupInProgress && ChooseUsableFolder(kBackupAsTitle, folder))
+        BackupToFolder(folder);
+}
+
+static void RestoreFrom()
+{
+    char folder[PathBufferSize];
+    if (!restoreInProgress && ChooseUsableFolder(kRestoreFromTitle, folder))
+        RestoreFromFolder(folder);
+}
+
+static void RunCommand(WORD id)
+{
     switch (id) {
     case IDM_QUICK_BACKUP:
         BackupToFolder(kBackupFolder);
@@ -42,11 +82,24 @@ static void OnCommand(TrayIcon& trayIcon, WORD id)
     case IDM_QUICK_RESTORE:
         RestoreFromFolder(kBackupFolder);
         break;
-    case IDM_EXIT:
-        // The icon goes with the process, when the TrayIcon is destroyed at exit.
-        PostQuitMessage(0);
+    case IDM_BACKUP_AS:
+        BackupAs();
+        break;
+    case IDM_RESTORE_FROM:
+        RestoreFrom();
         break;
     }
+}
+
+static void OnCommand(TrayIcon& trayIcon, WORD id)
+{
+    trayIcon.SetIcon(BusyIcon);
+    // Exit acts even with a chooser open. The icon goes with the process, when the TrayIcon is
+    // destroyed at exit.
+    if (id == IDM_EXIT)
+        Quit();
+    else if (!FolderChooserOpen())
+        RunCommand(id);
     trayIcon.SetIcon(IdleIcon);
 }
 
@@ -66,7 +119,8 @@ static void OnTrayNotify(HWND window, TrayIcon& trayIcon, LPARAM mouseMessage)
     trayIcon.SetIcon(BusyIcon);
     switch (mouseMessage) {
     case WM_LBUTTONDOWN:
-        BackupToFolder(kBackupFolder);
+        if (!FolderChooserOpen())
+            BackupToFolder(kBackupFolder);
         break;
     case WM_RBUTTONDOWN:
         ShowPopupMenu(window);

@@ -254,3 +254,14 @@ int RecoverFileSet(const char* toDir, const char* const names[], int count, FILE
         NoteCopyFailure(names[failed]);
     return failed;
 }
+
+bool SetPathsFit(const char* toDir, const char* const names[], int count)
+{
+    char marker[PathBufferSize];
+    SetPaths paths;
+    for (int i = 0; i < count; ++i) {
+        if (!ComposeSetPaths(paths, toDir, names[i]))
+            return false;
+    }
+    return ComposeMarkerPath(marker, toDir);
+}

@@ -17,3 +17,6 @@ int PlaceFileSet(const char* toDir, const char* const names[], int count, const 
 // name whose rename is refused even so, after noting it (the placement then waits for the next
 // run), or count. created is room for count times.
 int RecoverFileSet(const char* toDir, const char* const names[], int count, FILETIME created[]);
+
+// True when every path that staging and placing names in toDir composes fits, the marker's too.
+bool SetPathsFit(const char* toDir, const char* const names[], int count);

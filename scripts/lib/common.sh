@@ -76,7 +76,11 @@ hk_start_wine() {
     export WINEPREFIX="${1:-$HK_BUILD/wineprefix}" WINEARCH=win32 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     command -v wine >/dev/null || hk_die "wine not found"
-    if [ ! -f "$WINEPREFIX/.hollowkeep-ready" ]; then
+    # The new prefix links its Desktop and Documents to the Unix home: a scratch home of its own
+    # keeps a folder chooser's stray OK out of the real one.
+    export HOME="$WINEPREFIX.home"
+    mkdir -p "$HOME"
+    if [ "$(cat "$WINEPREFIX/.hollowkeep-ready" 2>/dev/null)" != "$HOME" ]; then
         # A prefix left half-made by an interrupted run is made again from scratch.
         case "$WINEPREFIX" in "$HK_BUILD"/*) rm -rf "$WINEPREFIX" ;; esac
         wineboot -i >/dev/null 2>&1 || hk_die "wineboot failed for $WINEPREFIX"
@@ -93,7 +97,7 @@ REGEDIT4
 REG
         wine regedit /S "$WINEPREFIX/hollowkeep.reg" >/dev/null 2>&1
         wineserver -w
-        touch "$WINEPREFIX/.hollowkeep-ready"
+        echo "$HOME" >"$WINEPREFIX/.hollowkeep-ready"
     fi
     # A persistent server of our own, started before any program under test so that its services
     # inherit none of that program's debug settings.

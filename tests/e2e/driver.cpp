@@ -17,7 +17,14 @@
 //                                  and fail), and hold it until stdin closes: another copy operating
 //   driver boxes <count> elsewhere  the same as boxes, and press, for the boxes captioned as the
 //   driver press <button> elsewhere program's in any process but the one of its window: a second start
+//   driver chooser                 wait for the program's folder chooser; print its line of text,
+//                                  whether OK is enabled, the selected item and how many are open
+//   driver select <item>...        in the chooser's tree, open each item in turn from the top and
+//                                  select the last one ("Desktop" "My Computer" "(Z:)" ...)
+//   driver chooser-press <OK|Cancel>  click that button of the chooser
+//   driver chooser-closed          wait until no chooser of the program is open
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <fcntl.h>
@@ -319,11 +326,214 @@ bool Elsewhere(int argc, char** argv)
     return argc == 4 && std::strcmp(argv[3], "elsewhere") == 0;
 }
 
+// The folder chooser: its dialog, its line of text and its tree, read and walked from outside.
+const char kChooserCaption[] = "Browse for Folder";
+const char kTreeClass[] = "SysTreeView32";
+const char kStaticClass[] = "Static";
+
+struct WindowSearch {
+    DWORD pid;
+    const char* className;
+    const char* caption;  // null: any caption
+    HWND found;           // the first one
+    int count;
+};
+
+bool IsSought(HWND window, const WindowSearch& search)
+{
+    char className[kTextSize];
+    char caption[kTextSize];
+    if (!GetClassNameA(window, className, kTextSize) || std::strcmp(className, search.className) != 0)
+        return false;
+    GetWindowTextA(window, caption, kTextSize);
+    return !search.caption || std::strcmp(caption, search.caption) == 0;
+}
+
+BOOL CALLBACK SeekWindow(HWND window, LPARAM param)
+{
+    WindowSearch& search = *reinterpret_cast<WindowSearch*>(param);
+    if ((search.pid && ProcessOf(window) != search.pid) || !IsWindowVisible(window) || !IsSought(window, search))
+        return TRUE;
+    if (!search.count++)
+        search.found = window;
+    return TRUE;
+}
+
+WindowSearch FindChoosers(HWND program)
+{
+    WindowSearch search = {ProcessOf(program), kBoxClass, kChooserCaption, nullptr, 0};
+    EnumWindows(SeekWindow, reinterpret_cast<LPARAM>(&search));
+    return search;
+}
+
+HWND FindChooser(HWND program)
+{
+    return FindChoosers(program).found;
+}
+
+HWND FindChild(HWND dialog, const char* className)
+{
+    WindowSearch search = {0, className, nullptr, nullptr, 0};
+    EnumChildWindows(dialog, SeekWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND AwaitChooser(HWND program)
+{
+    HWND chooser = FindChooser(program);
+    for (DWORD waited = 0; !chooser && waited < kTimeoutMs; waited += kPollMs) {
+        Sleep(kPollMs);
+        chooser = FindChooser(program);
+    }
+    return chooser;
+}
+
+
+int AwaitChooserClosed(HWND program)
+{
+    for (DWORD waited = 0; FindChooser(program); waited += kPollMs) {
+        if (waited >= kTimeoutMs)
+            return Fail(kTimedOut, "the folder chooser stayed open");
+        Sleep(kPollMs);
+    }
+    return kDone;
+}
+
+// Item texts live in the program's process: the record and its text go through a buffer there.
+struct RemoteTree {
+    HWND tree;
+    HANDLE process;
+    char* buffer;
+};
+
+// The buffer is null when the chooser, its tree or room in the program's process is missing.
+RemoteTree OpenTree(HWND chooser)
+{
+    RemoteTree remote = {chooser ? FindChild(chooser, kTreeClass) : nullptr, nullptr, nullptr};
+    const DWORD access = PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE;
+    if (remote.tree)
+        remote.process = OpenProcess(access, FALSE, ProcessOf(remote.tree));
+    if (remote.process)
+        remote.buffer = static_cast<char*>(
+            VirtualAllocEx(remote.process, nullptr, sizeof(TVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));
+    return remote;
+}
+
+void CloseTree(RemoteTree& remote)
+{
+    if (remote.buffer)
+        VirtualFreeEx(remote.process, remote.buffer, 0, MEM_RELEASE);
+    if (remote.process)
+        CloseHandle(remote.process);
+}
+
+bool ReadItemText(const RemoteTree& remote, HTREEITEM item, char* text)
+{
+    TVITEMA record = {};
+    record.mask = TVIF_TEXT;
+    record.hItem = item;
+    record.pszText = remote.buffer + sizeof record;
+    record.cchTextMax = kTextSize;
+    SIZE_T moved = 0;
+    text[0] = '\0';
+    return WriteProcessMemory(remote.process, remote.buffer, &record, sizeof record, &moved) &&
+           SendMessageA(remote.tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote.buffer)) &&
+           ReadProcessMemory(remote.process, record.pszText, text, kTextSize, &moved);
+}
+
+HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT relation)
+{
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+// The line of text above the tree is the chooser's first static control.
+int PrintChooser(HWND program)
+{
+    HWND chooser = AwaitChooser(program);
+    RemoteTree remote = OpenTree(chooser);
+    if (!remote.buffer)
+        return Fail(kTimedOut, "no folder chooser with a tree opened");
+    char title[kTextSize] = "";
+    char selected[kTextSize] = "";
+    GetWindowTextA(FindChild(chooser, kStaticClass), title, kTextSize);
+    ReadItemText(remote, NextItem(remote.tree, nullptr, TVGN_CARET), selected);
+    CloseTree(remote);
+    std::printf("chooser \"%s\" OK %s, selected \"%s\", count %d\n", title,
+                IsWindowEnabled(GetDlgItem(chooser, IDOK)) ? "enabled" : "disabled", selected,
+                FindChoosers(program).count);
+    return kDone;
+}
+
+// A drive is shown with its letter in brackets after its label: "(Z:)" matches "Z:".
+bool ItemMatches(const char* text, const char* step)
+{
+    char bracketed[kTextSize];
+    std::snprintf(bracketed, sizeof bracketed, "(%s)", step);
+    return lstrcmpiA(text, step) == 0 || std::strstr(text, bracketed);
+}
+
+HTREEITEM FindAmong(const RemoteTree& remote, HTREEITEM first, const char* step)
+{
+    char text[kTextSize];
+    for (HTREEITEM item = first; item; item = NextItem(remote.tree, item, TVGN_NEXT)) {
+        if (ReadItemText(remote, item, text) && ItemMatches(text, step))
+            return item;
+    }
+    std::fprintf(stderr, "driver: no item \"%s\" among:", step);
+    for (HTREEITEM item = first; item; item = NextItem(remote.tree, item, TVGN_NEXT)) {
+        ReadItemText(remote, item, text);
+        std::fprintf(stderr, " \"%s\"", text);
+    }
+    std::fputs("\n", stderr);
+    return nullptr;
+}
+
+// From the tree's top, each step names an item among the children of the one before, which is
+// expanded to show them, as a user opens folder after folder; the last one is selected.
+HTREEITEM WalkTree(const RemoteTree& remote, int count, char** steps)
+{
+    HTREEITEM item = nullptr;
+    HTREEITEM level = NextItem(remote.tree, nullptr, TVGN_ROOT);
+    for (int i = 0; i < count; ++i) {
+        if (!(item = FindAmong(remote, level, steps[i]))) {
+            std::printf("\n");
+            return nullptr;
+        }
+        std::printf("%s%s%s", i ? "\\" : "selected ", steps[i], i + 1 < count ? "" : "\n");
+        if (i + 1 < count) {
+            SendMessageA(remote.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+            level = NextItem(remote.tree, item, TVGN_CHILD);
+        }
+    }
+    return item;
+}
+
+int SelectFolder(HWND program, int count, char** steps)
+{
+    RemoteTree remote = OpenTree(AwaitChooser(program));
+    if (!remote.buffer)
+        return Fail(kNotFound, "no folder chooser with a tree");
+    HTREEITEM item = WalkTree(remote, count, steps);
+    if (item)
+        SendMessageA(remote.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    CloseTree(remote);
+    return item ? kDone : Fail(kNotFound, "the folder is not in the chooser's tree");
+}
+
+int PressChooserButton(HWND program, const char* name)
+{
+    const Button* button = ButtonNamed(name);
+    HWND chooser = AwaitChooser(program);
+    if (!button || !chooser)
+        return Fail(kNotFound, "no folder chooser, or no such button");
+    return Post(chooser, WM_COMMAND, MAKEWPARAM(button->id, BN_CLICKED), 0);
+}
+
 int Usage()
 {
     return Fail(kUsage, "usage: driver window | icon <id> | tray <message> | command <id> [<code>] | close | taskbar-created"
                         " | boxes <count> [elsewhere] | press <button> [elsewhere] | show-icons <ico>... | hold <path>..."
-                        " | lock <name>");
+                        " | lock <name> | chooser | select <item>... | chooser-press <OK|Cancel> | chooser-closed");
 }
 
 }  // namespace
@@ -364,5 +574,13 @@ int main(int argc, char** argv)
         return AwaitBoxes(program, static_cast<int>(ParseNumber(argv[2])), Elsewhere(argc, argv));
     if (std::strcmp(step, "press") == 0 && (argc == 3 || Elsewhere(argc, argv)))
         return PressButton(program, argv[2], Elsewhere(argc, argv));
+    if (std::strcmp(step, "chooser") == 0)
+        return PrintChooser(program);
+    if (std::strcmp(step, "select") == 0 && argc >= 3)
+        return SelectFolder(program, argc - 2, argv + 2);
+    if (std::strcmp(step, "chooser-press") == 0 && argc == 3)
+        return PressChooserButton(program, argv[2]);
+    if (std::strcmp(step, "chooser-closed") == 0)
+        return AwaitChooserClosed(program);
     return Usage();
 }

@@ -16,7 +16,8 @@ const uint16_t kSubsystemMajor = 4;
 const uint16_t kSubsystemMinor = 0;
 const int kImportDirectory = 1;
 const int kResourceDirectory = 2;
-const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "SHELL32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"};
+const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",  "SHELL32.DLL",
+                                   "ADVAPI32.DLL", "MSVCRT.DLL", "OLE32.DLL"};
 
 // Every function the exe may import, as "DLL function". Each one is in Windows 98 and in NT 4.0, the
 // oldest systems the exe runs on; an import missing from this list fails the check, so that a new
@@ -32,9 +33,10 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL CreateFileA", "KERNEL32.DLL CreateMutexA", "KERNEL32.DLL DeleteCriticalSection",
     "KERNEL32.DLL DeleteFileA", "KERNEL32.DLL EnterCriticalSection", "KERNEL32.DLL ExpandEnvironmentStringsA",
     "KERNEL32.DLL FindClose", "KERNEL32.DLL FindFirstFileA", "KERNEL32.DLL FindNextFileA",
-    "KERNEL32.DLL FlushFileBuffers", "KERNEL32.DLL FreeLibrary", "KERNEL32.DLL GetFileAttributesA",
-    "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetLastError",
-    "KERNEL32.DLL GetModuleHandleA", "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetStartupInfoA",
+    "KERNEL32.DLL FlushFileBuffers", "KERNEL32.DLL FreeLibrary", "KERNEL32.DLL GetCurrentDirectoryA",
+    "KERNEL32.DLL GetFileAttributesA", "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize",
+    "KERNEL32.DLL GetFullPathNameA", "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetModuleHandleA",
+    "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetShortPathNameA", "KERNEL32.DLL GetStartupInfoA",
     "KERNEL32.DLL GetVersion", "KERNEL32.DLL InitializeCriticalSection", "KERNEL32.DLL LeaveCriticalSection",
     "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL lstrcpynA", "KERNEL32.DLL MoveFileA",
     "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile", "KERNEL32.DLL ReleaseMutex",
@@ -52,15 +54,18 @@ const char* const kAllowedImports[] = {
     "MSVCRT.DLL qsort", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp", "MSVCRT.DLL strcspn",
     "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
 
-    "SHELL32.DLL Shell_NotifyIconA",
+    "OLE32.DLL CoTaskMemFree", "OLE32.DLL OleInitialize", "OLE32.DLL OleUninitialize",
 
-    "USER32.DLL CreateWindowExA", "USER32.DLL DefWindowProcA", "USER32.DLL DestroyMenu",
-    "USER32.DLL DispatchMessageA", "USER32.DLL GetActiveWindow", "USER32.DLL GetCursorPos",
-    "USER32.DLL GetMessageA", "USER32.DLL GetSubMenu", "USER32.DLL LoadCursorA", "USER32.DLL LoadIconA",
-    "USER32.DLL LoadMenuA", "USER32.DLL MessageBeep", "USER32.DLL MessageBoxA", "USER32.DLL PostMessageA",
-    "USER32.DLL PostQuitMessage", "USER32.DLL RegisterClassExA", "USER32.DLL RegisterWindowMessageA",
-    "USER32.DLL SetForegroundWindow", "USER32.DLL ShowWindow", "USER32.DLL TrackPopupMenu",
-    "USER32.DLL TranslateMessage", "USER32.DLL UpdateWindow",
+    "SHELL32.DLL SHBrowseForFolderA", "SHELL32.DLL Shell_NotifyIconA", "SHELL32.DLL SHGetPathFromIDListA",
+
+    "USER32.DLL CharUpperBuffA", "USER32.DLL CreateWindowExA", "USER32.DLL DefWindowProcA",
+    "USER32.DLL DestroyMenu", "USER32.DLL DispatchMessageA", "USER32.DLL GetActiveWindow",
+    "USER32.DLL GetCursorPos", "USER32.DLL GetMessageA", "USER32.DLL GetSubMenu", "USER32.DLL LoadCursorA",
+    "USER32.DLL LoadIconA", "USER32.DLL LoadMenuA", "USER32.DLL MessageBeep", "USER32.DLL MessageBoxA",
+    "USER32.DLL PostMessageA", "USER32.DLL PostQuitMessage", "USER32.DLL RegisterClassExA",
+    "USER32.DLL RegisterWindowMessageA", "USER32.DLL SendMessageA", "USER32.DLL SetForegroundWindow",
+    "USER32.DLL ShowWindow", "USER32.DLL TrackPopupMenu", "USER32.DLL TranslateMessage",
+    "USER32.DLL UpdateWindow",
 };
 
 const uint32_t kTypeIcon = 3;
@@ -76,8 +81,8 @@ const char kExpectedMenu[] =
     "  item 100 \"Quick &Backup\"\n"
     "  item 101 \"Quick &Restore\"\n"
     "  separator\n"
-    "  item 200 \"Backup &As...\" grayed\n"
-    "  item 201 \"&Res&tore\" grayed\n"
+    "  item 200 \"Backup &As...\"\n"
+    "  item 201 \"Restore &From...\"\n"
     "  separator\n"
     "  item 500 \"&Exit\"\n";
 const uint16_t kMenuGrayed = 0x01;
