@@ -1,7 +1,9 @@
 #include "Restore.h"
 
 #include "BackupSet.h"
+#include "RestorePlan.h"
 #include "fileops/CopyFailures.h"
+#include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
@@ -14,28 +16,6 @@ int restoreInProgress = 0;
 static const char kRestoreQuestion[] =
     "It is not recommended that you restore while Quorvane is running.\n"
     "Are you sure that you want to restore?";
-
-// An absent host folder leaves destDir null, so every entry there fails to compose, is told as a
-// failure, and nothing is written.
-static void RestoreSubfolder(const char* prefix, const char* pattern, const char* hostDir, char* source)
-{
-    if (ComposePath(source, prefix, pattern))
-        CopyMatchingFiles(source, hostDir, FALSE);
-}
-
-// The core set is staged before anything else, so that a backup without all four, or a host
-// file held open, leaves the host's folders exactly as they were. Returns the failed file, or null.
-static const char* RestoreWholeSet(const char* prefix, char* source)
-{
-    FILETIME created[CoreFileCount];
-    int failed = StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, source);
-    if (failed == CoreFileCount) {
-        RestoreSubfolder(prefix, kPictureRestorePattern, portraitDir, source);
-        RestoreSubfolder(prefix, kLineageRestorePattern, lineageDir, source);
-        failed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, source);
-    }
-    return failed == CoreFileCount ? nullptr : CoreFiles[failed];
-}
 
 // Before anything is copied: the host's core set that an interrupted restore left half placed is
 // finished or undone, then whatever else it left staged goes. Returns the core file that stands in
@@ -51,24 +31,76 @@ static const char* FinishInterruptedRestore()
     return nullptr;
 }
 
-static void CopyBackupBack(const char* folder)
+// The differing files of folder into the host's. Returns how many host files changed.
+static int RestoreFolderFiles(const FolderPlan& folder)
+{
+    WIN32_FIND_DATAA copy;
+    int changed = 0;
+    bool anyTried = false;
+    for (size_t i = 0; i < ListedFileCount(folder.copies); ++i) {
+        if (folder.changes[i] == kLeave)
+            continue;
+        ListedFileAt(folder.copies, i, copy);
+        if (folder.changes[i] == kHeld) {
+            NoteCopyFailure(copy.cFileName);
+            continue;
+        }
+        anyTried = true;
+        if (CopyFoundFile(copy, folder.fromDir, folder.hostDir))
+            ++changed;
+    }
+    // Asking for a staging folder that no copy made would read a large host folder for nothing.
+    if (anyTried)
+        RemoveStagingFolder(folder.hostDir);
+    return changed;
+}
+
+// The core set is staged before the pictures and lineage files, so that a host file it cannot
+// replace leaves the host's folders exactly as they were. Returns the core file that failed, or null.
+static const char* ChangeHost(const RestorePlan& plan, const char* prefix, char* path)
+{
+    FILETIME created[CoreFileCount];
+    int failed = CoreFileCount;
+    if (plan.placeCoreSet)
+        failed = StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, path);
+    if (failed != CoreFileCount)
+        return CoreFiles[failed];
+    RestoreFolderFiles(plan.folders[0]);
+    RestoreFolderFiles(plan.folders[1]);
+    if (!plan.placeCoreSet)
+        return nullptr;
+    failed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, path);
+    return failed == CoreFileCount ? nullptr : CoreFiles[failed];
+}
+
+// Decide, then change. Returns the core file that failed, or null.
+static const char* RestoreChanges(const char* prefix, char* path)
+{
+    RestorePlan plan;
+    const char* failedCoreFile = DecideRestore(prefix, plan);
+    if (!failedCoreFile)
+        failedCoreFile = ChangeHost(plan, prefix, path);
+    ReleaseRestorePlan(plan);
+    return failedCoreFile;
+}
+
+// All the copying that follows a Yes; what the user is told comes after it.
+static const char* CopyBackupBack(const char* folder)
 {
     ClearCopyFailures();
     char* buffers[WorkBufferCount];
-    if (!TakePathBuffers(buffers)) {
-        ReportCopyFailures(CoreFiles[0]);
-        return;
-    }
-    char* source = buffers[0];
+    if (!TakePathBuffers(buffers))
+        return CoreFiles[0];
+    char* path = buffers[0];
     char* prefix = buffers[2];
 
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
     const char* failedCoreFile = FinishInterruptedRestore();
     if (!failedCoreFile)
-        failedCoreFile = RestoreWholeSet(backupPrefix, source);
-    ReportCopyFailures(failedCoreFile);
+        failedCoreFile = RestoreChanges(backupPrefix, path);
     ReleasePathBuffers(buffers);
+    return failedCoreFile;
 }
 
 void RestoreFromFolder(const char* folder)
@@ -79,7 +111,7 @@ void RestoreFromFolder(const char* folder)
 
     // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
     if (messageBox(GetActiveWindow(), kRestoreQuestion, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        CopyBackupBack(folder);
+        ReportCopyFailures(CopyBackupBack(folder));
 
     messageBeep(OperationSound);
     restoreInProgress = 0;

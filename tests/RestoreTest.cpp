@@ -6,6 +6,9 @@
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
 
+#include <algorithm>
+#include <functional>
+
 using Names = std::vector<std::string>;
 
 class RestoreTest : public OperationTest {
@@ -30,6 +33,24 @@ protected:
     {
         BackupToFolder("AUTOSAVE");
         events.clear();
+    }
+
+    // The contents of every file in the host's folders, sorted.
+    std::vector<std::string> HostContents() const
+    {
+        std::vector<std::string> contents;
+        for (const TestFolder* host : {&home, &portraits, &lineage})
+            for (const std::string& content : ContentsUnder(host->Path()))
+                contents.push_back(content);
+        std::sort(contents.begin(), contents.end());
+        return contents;
+    }
+
+    // A host file rewritten since the backup: new bytes and a later last write.
+    static void Rewrite(const std::string& path, const std::string& content)
+    {
+        WriteFile(path, content);
+        MoveLastWrite(path, 60);
     }
 };
 
@@ -191,9 +212,54 @@ TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
     }
 }
 
-TEST_F(RestoreTest, YesCopiesEveryFileBackEvenWhereTheHostFileMatchesItsCopy)
+// One restore over pictures in every state that a host file can be in beside its copy.
+TEST_F(RestoreTest, EachFileIsLeftOrReplacedByItsState)
+{
+    using Make = std::function<void(const std::string& host, const std::string& copy)>;
+    struct Case {
+        const char* name;
+        Make make;
+        std::string hostAfter;
+    };
+    const Case cases[] = {
+        {"0001.qpt", [](const std::string& host, const std::string& copy) { PutLookalikeCopy(copy, host); },
+         "########"},  // equal: left as it is
+        {"0002.qpt", [](const std::string& host, const std::string&) { Rewrite(host, "rewrote!"); }, "0002.qpt"},
+        {"0003.qpt", [](const std::string& host, const std::string&) { Rewrite(host, "newer and longer"); },
+         "0003.qpt"},
+        {"0004.qpt",
+         [](const std::string& host, const std::string&) {
+             WriteFile(host, "older");
+             MoveLastWrite(host, -3600);
+         },
+         "0004.qpt"},
+        {"0005.qpt", [](const std::string& host, const std::string&) { DeleteFileA(host.c_str()); }, "0005.qpt"},
+        {"0006.qpt",
+         [](const std::string& host, const std::string& copy) {
+             WriteFile(host, "host only");
+             DeleteFileA(copy.c_str());
+         },
+         "host only"},  // the backup lacks it
+    };
+    for (const Case& c : cases)
+        WriteFile(portraits / c.name, c.name);
+    BackUpNow();
+    for (const Case& c : cases)
+        c.make(portraits / c.name, Backup("Portraits\\") + c.name);
+    Rewrite(home / "The Roster", "played on");
+
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.hostAfter, ReadFile(portraits / c.name)) << c.name;
+    EXPECT_EQ("saved", ReadFile(home / "The Roster"));
+}
+
+TEST_F(RestoreTest, ARestoreThatChangesNothingWritesNothingAndMakesNoFolder)
 {
     BackUpNow();
+    // Lookalikes: bytes of their own that only a copy would replace.
     for (const char* name : CoreFiles)
         PutLookalikeCopy(Backup(name), home / name);
     PutLookalikeCopy(Backup("Portraits\\1234.qpt"), portraits / "1234.qpt");
@@ -201,8 +267,10 @@ TEST_F(RestoreTest, YesCopiesEveryFileBackEvenWhereTheHostFileMatchesItsCopy)
 
     RestoreFromFolder("AUTOSAVE");
 
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
     for (const char* name : CoreFiles)
-        EXPECT_EQ("saved", ReadFile(home / name)) << name;
-    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
-    EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
+        EXPECT_TRUE(IsLookalikeCopy(home / name)) << name;
+    EXPECT_TRUE(IsLookalikeCopy(portraits / "1234.qpt"));
+    EXPECT_TRUE(IsLookalikeCopy(lineage / "0001.qln"));
+    EXPECT_EQ((Names{"AUTOSAVE"}), ListFolder(cwd.Path()));
 }

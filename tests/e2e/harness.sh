@@ -369,6 +369,9 @@ lay_out_backup() {
     put "$BACKUP_DIR" "${CORE_FILES[@]}" Hall.Keepsakes
     put "$BACKUP_DIR/Portraits" 7abc.qpt 9zzz.qpt
     put "$BACKUP_DIR/Lineage" 3xyz.qln abcd.qln
+    # Taken an hour ago: a host file of the same size written within the same clock tick would
+    # look like its copy, and a restore leaves such a file as it is.
+    find "$BACKUP_DIR" -type f -exec touch -d '-1 hour' {} +
 }
 
 expect_restored() {
