@@ -225,6 +225,14 @@ int StageFileSet(const char* fromDir, const char* toDir, const char* const names
 
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path)
 {
+    bool earlierStands;
+    return PlaceFileSet(toDir, names, count, created, path, earlierStands);
+}
+
+int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path,
+                 bool& earlierStands)
+{
+    earlierStands = true;
     // Asked again: the host may have opened a file since the set was staged.
     int failed = FirstIrreplaceable(toDir, names, count, path);
     if (failed == count && !WriteMarker(toDir, created, count))
@@ -236,6 +244,8 @@ int PlaceFileSet(const char* toDir, const char* const names[], int count, const 
     }
     int refused;
     failed = Settle(toDir, names, count, created, refused);
+    // Undone all the way back, or else placed (perhaps without a creation time) or waiting.
+    earlierStands = failed == count && refused != count;
     if (failed == count && refused != count)
         failed = refused;
     if (failed != count)

@@ -180,21 +180,29 @@ void RemoveStagingFolder(const char* destDir)
         RemoveDirectoryA(folder);
 }
 
-void ClearStaging(const char* destDir)
+void DeleteFilesIn(const char* folder)
 {
     char pattern[PathBufferSize];
     char path[PathBufferSize];
-    if (!ComposeStagedPath(pattern, destDir, "*"))
+    if (!ComposePath(pattern, folder, "*"))
         return;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            // Only files are ever staged; "." and ".." are passed over with any other folder.
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ComposeStagedPath(path, destDir, entry.cFileName))
-                DeleteAnyFile(path);
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // "." and ".." are passed over with any other folder.
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ComposePath(path, folder, entry.cFileName))
+            DeleteAnyFile(path);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+void ClearStaging(const char* destDir)
+{
+    // Only files are ever staged.
+    char folder[PathBufferSize];
+    if (ComposeStagedPath(folder, destDir, ""))
+        DeleteFilesIn(folder);
     RemoveStagingFolder(destDir);
 }

@@ -22,6 +22,8 @@ bool PlaceStagedCopy(const char* destDir, const char* name, BOOL failIfExists);
 bool MoveIntoPlace(const char* existing, const char* replacement, DWORD flags);
 // A read-only file cannot be deleted on Windows until the attribute is gone.
 void DeleteAnyFile(const char* path);
+// Every file of folder (a prefix ending in a backslash) goes; its subfolders stay.
+void DeleteFilesIn(const char* folder);
 void DiscardStagedCopy(const char* destDir, const char* name);
 bool SetCreationTime(const char* destination, const FILETIME& created);
 

@@ -11,6 +11,8 @@ const char kRestoreQuestionBox[] =
     "box 36 Hollowkeep 0.2|It is not recommended that you restore while Quorvane is running.\n"
     "Are you sure that you want to restore?";
 
+const char kKeptFolderStart[] = "Before restore ";
+
 std::string ErrorBox(const char* name)
 {
     return std::string("box 16 Hollowkeep 0.2|Error copying file ") + name;

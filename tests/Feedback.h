@@ -33,4 +33,6 @@ private:
 };
 
 std::string ErrorBox(const char* name);
+// How the name of every folder in which a restore keeps what it replaces begins.
+extern const char kKeptFolderStart[];
 extern const char kRestoreQuestionBox[];

@@ -11,12 +11,36 @@
 
 using Names = std::vector<std::string>;
 
+namespace {
+
+// Refuses every rename into a kept folder whose destination ends with refusedEnd.
+std::string refusedEnd;
+
+BOOL WINAPI RefuseKeptRename(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    std::string destination = to;
+    if (destination.rfind(kKeptFolderStart, 0) == 0 && destination.size() >= refusedEnd.size() &&
+        destination.compare(destination.size() - refusedEnd.size(), refusedEnd.size(), refusedEnd) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExA(from, to, flags);
+}
+
+}  // namespace
+
 class RestoreTest : public OperationTest {
 protected:
     void SetUp() override
     {
         OperationTest::SetUp();
         WriteHostFiles("saved");
+    }
+
+    void TearDown() override
+    {
+        moveFileEx = MoveFileExA;
+        OperationTest::TearDown();
     }
 
     void WriteHostFiles(const std::string& version)
@@ -34,6 +58,18 @@ protected:
         BackupToFolder("AUTOSAVE");
         events.clear();
     }
+
+    // The folders of the current directory in which restores kept what they replaced, oldest first.
+    std::vector<std::string> KeptFolders() const
+    {
+        std::vector<std::string> kept;
+        for (const std::string& name : ListFolder(cwd.Path()))
+            if (name.rfind(kKeptFolderStart, 0) == 0)
+                kept.push_back(name);
+        return kept;
+    }
+
+    std::string Kept(const std::string& folder, const std::string& name) const { return cwd / (folder + "\\" + name); }
 
     // The contents of every file in the host's folders, sorted.
     std::vector<std::string> HostContents() const
@@ -126,6 +162,7 @@ TEST_F(RestoreTest, BackupWithoutACoreFileChangesNothingInTheHost)
         EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt")) << missing;
         EXPECT_EQ("played on", ReadFile(lineage / "0001.qln")) << missing;
         EXPECT_TRUE(StagingFoldersUnder(home.Path()).empty()) << missing;
+        EXPECT_TRUE(KeptFolders().empty()) << missing;
     }
 }
 
@@ -144,6 +181,7 @@ TEST_F(RestoreTest, HostCoreFileHeldOpenChangesNothingInTheHost)
         EXPECT_EQ("played on", ReadFile(home / name)) << name;
     EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt"));
     EXPECT_TRUE(StagingFoldersUnder(home.Path()).empty());
+    EXPECT_TRUE(KeptFolders().empty());
 }
 
 TEST_F(RestoreTest, LeftoversAreClearedByTheNextRestoreAndNeverRestored)
@@ -213,33 +251,36 @@ TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
 }
 
 // One restore over pictures in every state that a host file can be in beside its copy.
-TEST_F(RestoreTest, EachFileIsLeftOrReplacedByItsState)
+TEST_F(RestoreTest, EachFileIsLeftOrKeptAndReplacedByItsState)
 {
     using Make = std::function<void(const std::string& host, const std::string& copy)>;
     struct Case {
         const char* name;
         Make make;
         std::string hostAfter;
+        const char* keptAs;  // null: not kept
     };
     const Case cases[] = {
         {"0001.qpt", [](const std::string& host, const std::string& copy) { PutLookalikeCopy(copy, host); },
-         "########"},  // equal: left as it is
-        {"0002.qpt", [](const std::string& host, const std::string&) { Rewrite(host, "rewrote!"); }, "0002.qpt"},
+         "########", nullptr},  // equal: left as it is
+        {"0002.qpt", [](const std::string& host, const std::string&) { Rewrite(host, "rewrote!"); }, "0002.qpt",
+         "rewrote!"},  // rewritten with the same size
         {"0003.qpt", [](const std::string& host, const std::string&) { Rewrite(host, "newer and longer"); },
-         "0003.qpt"},
+         "0003.qpt", "newer and longer"},
         {"0004.qpt",
          [](const std::string& host, const std::string&) {
              WriteFile(host, "older");
              MoveLastWrite(host, -3600);
          },
-         "0004.qpt"},
-        {"0005.qpt", [](const std::string& host, const std::string&) { DeleteFileA(host.c_str()); }, "0005.qpt"},
+         "0004.qpt", "older"},
+        {"0005.qpt", [](const std::string& host, const std::string&) { DeleteFileA(host.c_str()); }, "0005.qpt",
+         nullptr},  // the host lacks it
         {"0006.qpt",
          [](const std::string& host, const std::string& copy) {
              WriteFile(host, "host only");
              DeleteFileA(copy.c_str());
          },
-         "host only"},  // the backup lacks it
+         "host only", nullptr},  // the backup lacks it
     };
     for (const Case& c : cases)
         WriteFile(portraits / c.name, c.name);
@@ -251,9 +292,19 @@ TEST_F(RestoreTest, EachFileIsLeftOrReplacedByItsState)
     RestoreFromFolder("AUTOSAVE");
 
     EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
-    for (const Case& c : cases)
+    std::vector<std::string> kept = KeptFolders();
+    ASSERT_EQ(1u, kept.size());
+    for (const Case& c : cases) {
         EXPECT_EQ(c.hostAfter, ReadFile(portraits / c.name)) << c.name;
+        EXPECT_EQ(c.keptAs ? c.keptAs : "<missing>", ReadFile(Kept(kept[0], "Portraits\\") + c.name)) << c.name;
+    }
+    // The core set goes whole, so every host core file is kept, those that match their copies too.
     EXPECT_EQ("saved", ReadFile(home / "The Roster"));
+    EXPECT_EQ("played on", ReadFile(Kept(kept[0], "The Roster")));
+    EXPECT_EQ("saved", ReadFile(Kept(kept[0], "biome.qvs")));
+    EXPECT_EQ((Names{"Lineage", "Portraits", "The Barrow", "The Roster", "biome.qvs", "cradle.qvs"}),
+              ListFolder(Kept(kept[0], "")));
+    EXPECT_TRUE(ListFolder(Kept(kept[0], "Lineage\\")).empty());
 }
 
 TEST_F(RestoreTest, ARestoreThatChangesNothingWritesNothingAndMakesNoFolder)
@@ -273,4 +324,90 @@ TEST_F(RestoreTest, ARestoreThatChangesNothingWritesNothingAndMakesNoFolder)
     EXPECT_TRUE(IsLookalikeCopy(portraits / "1234.qpt"));
     EXPECT_TRUE(IsLookalikeCopy(lineage / "0001.qln"));
     EXPECT_EQ((Names{"AUTOSAVE"}), ListFolder(cwd.Path()));
+}
+
+TEST_F(RestoreTest, ARestoreFromTheKeptFolderPutsTheHostBackAndIsItselfKept)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    for (const std::string& path : {home / "biome.qvs", portraits / "1234.qpt", lineage / "0001.qln"})
+        MoveLastWrite(path, 60);
+    std::vector<std::string> played = HostContents();
+
+    RestoreFromFolder("AUTOSAVE");
+    Names kept = KeptFolders();
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
+
+    events.clear();
+    RestoreFromFolder(kept[0].c_str());
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    EXPECT_EQ(played, HostContents());
+    // Within the same second: a name of its own, sorted after the first.
+    Names keptTwice = KeptFolders();
+    ASSERT_EQ(2u, keptTwice.size());
+    EXPECT_EQ(kept[0], keptTwice[0]);
+    EXPECT_EQ("saved", ReadFile(Kept(keptTwice[1], "Portraits\\1234.qpt")));
+    EXPECT_EQ("saved", ReadFile(Kept(keptTwice[1], "The Roster")));
+
+    // The host files now have the kept copies' sizes and times: the same restore changes nothing.
+    RestoreFromFolder(kept[0].c_str());
+    EXPECT_EQ(2u, KeptFolders().size());
+    EXPECT_EQ(played, HostContents());
+}
+
+TEST_F(RestoreTest, AKeepingThatFailsChangesNothingAndLeavesNoFolder)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    MoveLastWrite(portraits / "1234.qpt", 60);
+    std::vector<std::string> played = HostContents();
+    // The core set that is kept, and a picture.
+    for (const char* refused : {"The Barrow", "1234.qpt"}) {
+        refusedEnd = std::string("\\") + refused;
+        moveFileEx = RefuseKeptRename;
+        events.clear();
+        RestoreFromFolder("AUTOSAVE");
+        moveFileEx = MoveFileExA;
+
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16",
+                          ErrorBox(refused) + "\nNothing was restored: what the restore would replace could not be kept first.",
+                          "beep 100"}),
+                  events)
+            << refused;
+        EXPECT_EQ(played, HostContents()) << refused;
+        EXPECT_EQ((Names{"AUTOSAVE"}), ListFolder(cwd.Path())) << refused;
+        for (const TestFolder* host : {&home, &portraits, &lineage})
+            EXPECT_TRUE(StagingFoldersUnder(host->Path()).empty()) << refused;
+    }
+}
+
+TEST_F(RestoreTest, TheNextRestoreRemovesWhatAnUnfinishedKeptFolderHoldsAndNothingElse)
+{
+    const std::string unfinished = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.00\\");
+    const std::string withNotes = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.01\\");
+    const std::string finished = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.02\\");
+    for (const std::string& folder : {unfinished, withNotes, finished}) {
+        MakeFolder(folder);
+        for (const char* subfolder : {"Portraits\\", "Lineage\\", StagingFolder})
+            MakeFolder(folder + subfolder);
+        WriteFile(folder + "biome.qvs", "kept");
+        WriteFile(folder + "Portraits\\1234.qpt", "kept");
+        WriteFile(folder + "Lineage\\0001.qln", "kept");
+        WriteFile(folder + StagingFolder + "cradle.qvs", "torn");
+    }
+    WriteFile(unfinished + "Hollowkeep copy unfinished", "");
+    WriteFile(withNotes + "Hollowkeep copy unfinished", "");
+    MakeFolder(withNotes + "notes\\");
+    WriteFile(withNotes + "notes\\mine.txt", "the user's");
+    BackUpNow();
+
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_FALSE(Exists(unfinished));
+    EXPECT_EQ((Names{"notes"}), ListFolder(withNotes));
+    EXPECT_EQ("the user's", ReadFile(withNotes + "notes\\mine.txt"));
+    EXPECT_EQ((Names{"Hollowkeep unfinished copies", "Lineage", "Portraits", "biome.qvs"}), ListFolder(finished));
+    EXPECT_EQ("kept", ReadFile(finished + "Portraits\\1234.qpt"));
 }
