@@ -3,6 +3,7 @@
 #include "BackupSet.h"
 #include "KeptFolder.h"
 #include "RestorePlan.h"
+#include "RestoreQuestion.h"
 #include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
@@ -13,10 +14,6 @@
 #include <initializer_list>
 
 int restoreInProgress = 0;
-
-static const char kRestoreQuestion[] =
-    "It is not recommended that you restore while Quorvane is running.\n"
-    "Are you sure that you want to restore?";
 
 // Before anything is copied: the host's core set that an interrupted restore left half placed is
 // finished or undone, then whatever else it left staged goes, and every kept folder it left
@@ -181,8 +178,10 @@ void RestoreFromFolder(const char* folder)
         return;
     restoreInProgress = 1;
 
+    char question[RestoreQuestionSize];
+    ComposeRestoreQuestion(folder, question);
     // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
-    if (messageBox(GetActiveWindow(), kRestoreQuestion, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
         bool nothingRestored;
         const char* failedCoreFile = CopyBackupBack(folder, nothingRestored);
         if (nothingRestored)

@@ -5,6 +5,7 @@
 #include "host/HostSettings.h"
 
 Events OperationTest::events;
+std::string OperationTest::questionText;
 std::function<int(const std::string&, UINT)> OperationTest::onBox;
 
 const char kRestoreQuestionBox[] =
@@ -26,7 +27,12 @@ BOOL WINAPI OperationTest::RecordBeep(UINT type)
 
 int WINAPI OperationTest::RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
-    events.push_back("box " + std::to_string(type) + " " + caption + "|" + text);
+    std::string shown = text;
+    if (type & MB_YESNO) {
+        questionText = shown;
+        shown = shown.substr(0, shown.find("\n\n"));
+    }
+    events.push_back("box " + std::to_string(type) + " " + caption + "|" + shown);
     if (onBox)
         return onBox(text, type);
     return (type & MB_YESNO) ? IDYES : IDOK;
@@ -35,6 +41,7 @@ int WINAPI OperationTest::RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type
 void OperationTest::SetUp()
 {
     events.clear();
+    questionText.clear();
     onBox = nullptr;
     messageBeep = RecordBeep;
     messageBox = RecordBox;

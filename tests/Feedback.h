@@ -20,6 +20,8 @@ protected:
 
     // "beep 100", or "box 16 <caption>|<text>" for a message box with its style.
     static Events events;
+    // The last question's whole text; events hold only its first two sentences, which never change.
+    static std::string questionText;
     // Answers each box; by default OK for an error box and Yes for a question.
     static std::function<int(const std::string& text, UINT style)> onBox;
 

@@ -411,3 +411,87 @@ TEST_F(RestoreTest, TheNextRestoreRemovesWhatAnUnfinishedKeptFolderHoldsAndNothi
     EXPECT_EQ((Names{"Hollowkeep unfinished copies", "Lineage", "Portraits", "biome.qvs"}), ListFolder(finished));
     EXPECT_EQ("kept", ReadFile(finished + "Portraits\\1234.qpt"));
 }
+
+namespace {
+
+const char kQuestion[] =
+    "It is not recommended that you restore while Quorvane is running.\n"
+    "Are you sure that you want to restore?";
+
+FILETIME At(int year, int month, int day, int hour, int minute)
+{
+    SYSTEMTIME parts = {};
+    parts.wYear = static_cast<WORD>(year);
+    parts.wMonth = static_cast<WORD>(month);
+    parts.wDay = static_cast<WORD>(day);
+    parts.wHour = static_cast<WORD>(hour);
+    parts.wMinute = static_cast<WORD>(minute);
+    FILETIME time;
+    SystemTimeToFileTime(&parts, &time);
+    return time;
+}
+
+void SetLastWrite(const std::string& path, const FILETIME& time)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
+// A time as the user's settings show it, in local time.
+std::string Shown(const FILETIME& time)
+{
+    FILETIME local;
+    SYSTEMTIME parts;
+    FileTimeToLocalFileTime(&time, &local);
+    FileTimeToSystemTime(&local, &parts);
+    char date[64], clock[64];
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &parts, nullptr, clock, sizeof clock);
+    return std::string(date) + " " + clock;
+}
+
+}  // namespace
+
+// The backup's data is as old as the newest of its core files, the host's likewise.
+TEST_F(RestoreTest, TheQuestionSaysWhenTheBackupsDataAndTheHostsWereSaved)
+{
+    BackUpNow();
+    const FILETIME older = At(2024, 3, 4, 5, 6), newer = At(2025, 7, 8, 9, 10), newest = At(2026, 11, 12, 13, 14);
+    std::string current = cwd.Path().substr(0, cwd.Path().size() - 1);
+    std::string backupLine = "\n\nBackup: " + cwd.Path() + "AUTOSAVE, saved ";
+    std::string olderLine = "\nThis goes back to older data. What the restore replaces will be kept in a new "
+                            "\"Before restore ...\" folder in " + current + ".";
+    struct Case {
+        const char* what;
+        FILETIME backup, host;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the host's newer", newer, newest,
+         kQuestion + backupLine + Shown(newer) + "\nQuorvane's data: saved " + Shown(newest) + olderLine},
+        {"the backup's newer", newest, newer,
+         kQuestion + backupLine + Shown(newest) + "\nQuorvane's data: saved " + Shown(newer)},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : CoreFiles) {
+            SetLastWrite(Backup(name), older);
+            SetLastWrite(home / name, older);
+        }
+        SetLastWrite(Backup("The Roster"), c.backup);
+        SetLastWrite(home / "cradle.qvs", c.host);
+        onBox = [](const std::string&, UINT) { return IDNO; };
+        RestoreFromFolder("AUTOSAVE");
+        EXPECT_EQ(c.expected, questionText) << c.what;
+    }
+
+    // Without its core files Quorvane's line goes; without all four of the backup's, every line.
+    for (const char* name : CoreFiles)
+        DeleteFileA((home / name).c_str());
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ(kQuestion + backupLine + Shown(newest), questionText);
+    DeleteFileA(Backup("biome.qvs").c_str());
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ(kQuestion, questionText);
+}

@@ -185,7 +185,8 @@ drive() {
 # The program's traced calls, one a line: NIM_ADD, NIM_MODIFY, NIM_DELETE, "beep 100",
 # "box 0x24 <caption>|<text>", "menu <flags> <x> <y>".
 events() {
-    local line re_box='MessageBoxA\([0-9a-f]+,[0-9a-f]+ "([^"]*)",[0-9a-f]+ "([^"]*)",([0-9a-f]+)\)'
+    # Wine cuts a long text short with "...".
+    local line re_box='MessageBoxA\([0-9a-f]+,[0-9a-f]+ "([^"]*)"(\.\.\.)?,[0-9a-f]+ "([^"]*)",([0-9a-f]+)\)'
     local re_menu='TrackPopupMenu\([0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),'
     local operations=(NIM_ADD NIM_MODIFY NIM_DELETE)
     grep -aE 'Call (user32|shell32)\.' "$RELAY_LOG" | while IFS= read -r line; do
@@ -194,7 +195,7 @@ events() {
         elif [[ $line =~ MessageBeep\(([0-9a-f]+)\) ]]; then
             echo "beep $((16#${BASH_REMATCH[1]}))"
         elif [[ $line =~ $re_box ]]; then
-            printf 'box 0x%x %s|%s\n' "$((16#${BASH_REMATCH[3]}))" "${BASH_REMATCH[2]}" "${BASH_REMATCH[1]}"
+            printf 'box 0x%x %s|%s\n' "$((16#${BASH_REMATCH[4]}))" "${BASH_REMATCH[3]}" "$(question_sentences "${BASH_REMATCH[1]}")"
         elif [[ $line =~ $re_menu ]]; then
             echo "menu $((16#${BASH_REMATCH[1]})) $((16#${BASH_REMATCH[2]})) $((16#${BASH_REMATCH[3]}))"
         fi
@@ -243,10 +244,17 @@ repeat() {
     for ((i = 0; i < $1; ++i)); do echo "$2"; done
 }
 
+# The question's two sentences, without the lines on the backup's age after a blank line (\n
+# stands for a line break, as the trace and the driver print it).
+question_sentences() {
+    printf '%s' "${1%%\\n\\n*}"
+}
+
 expect_boxes() {
     local count=$1 seen
     shift
     seen=$(drive boxes "$count") || fail "expected $count boxes, saw: $seen"
+    seen=$(sed -E 's/\\n\\n.*("( [A-Za-z]+)+)$/\1/' <<<"$seen")
     [ "$(echo "$seen" | LC_ALL=C sort)" = "$(printf '%s\n' "$@" | LC_ALL=C sort)" ] ||
         fail "boxes: expected [$*], saw [$seen]"
 }
