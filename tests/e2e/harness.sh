@@ -25,6 +25,7 @@ QUESTION_EVENT="box $QUESTION_STYLE Hollowkeep 0.2|$QUESTION"
 QUESTION_BOX="box \"$QUESTION\" Yes No"
 
 PROGRAM_PID=
+PROGRAM_RUNNER=()  # what the program is started under, as env or faketime
 CASE_DIR=
 MOUNTS=()
 IMMUTABLE=()
@@ -171,7 +172,7 @@ expect_backup_matches_host() {
 
 start_program() {
     write_registry
-    (cd "$RUN_DIR" && WINEDEBUG=+relay exec wine "$EXE" "$@" >/dev/null 2>"$RELAY_LOG" </dev/null) &
+    (cd "$RUN_DIR" && WINEDEBUG=+relay exec "${PROGRAM_RUNNER[@]}" wine "$EXE" "$@" >/dev/null 2>"$RELAY_LOG" </dev/null) &
     PROGRAM_PID=$!
     drive window >"$CASE_DIR/window.txt" || fail "the program's window did not appear"
     # Another copy would own the first place in the tray and take the clicks meant for this one.
