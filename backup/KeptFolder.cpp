@@ -43,18 +43,11 @@ static bool ComposeMarkerPath(char* out, const char* prefix)
     return ComposePath(out, prefix, kUnfinishedMarker);
 }
 
-// Written through: on the disk before any file that is kept after it.
+// On the disk before any file that is kept after it.
 static bool WriteMarker(const char* prefix)
 {
     char marker[PathBufferSize];
-    if (!ComposeMarkerPath(marker, prefix))
-        return false;
-    HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool flushed = FlushFileBuffers(file);
-    CloseHandle(file);
-    return flushed;
+    return ComposeMarkerPath(marker, prefix) && WriteFlushedFile(marker, "", 0);
 }
 
 // A new folder of the stamp's name, or of the stamp and a serial when one of that name is there.

@@ -64,22 +64,12 @@ static bool MarkerPresent(const char* toDir)
     return ComposeMarkerPath(marker, toDir) && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Written through and flushed: on the disk before the first rename that it stands for.
+// On the disk before the first rename that it stands for.
 static bool WriteMarker(const char* toDir, const FILETIME created[], int count)
 {
     char marker[PathBufferSize];
-    if (!ComposeMarkerPath(marker, toDir))
-        return false;
-    HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD size = static_cast<DWORD>(count * sizeof(FILETIME));
-    DWORD written = 0;
-    bool kept = WriteFile(file, created, size, &written, nullptr) && written == size && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!kept)
-        DeleteFileA(marker);
-    return kept;
+    return ComposeMarkerPath(marker, toDir) &&
+           WriteFlushedFile(marker, created, static_cast<DWORD>(count * sizeof(FILETIME)));
 }
 
 static bool ReadMarker(const char* toDir, FILETIME created[], int count)

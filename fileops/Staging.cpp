@@ -19,6 +19,19 @@ static bool ReadOnly(const char* path, DWORD* attributes)
     return *attributes != INVALID_FILE_ATTRIBUTES && (*attributes & FILE_ATTRIBUTE_READONLY);
 }
 
+bool WriteFlushedFile(const char* path, const void* data, DWORD size)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool flushed = WriteFile(file, data, size, &written, nullptr) && written == size && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!flushed)
+        DeleteFileA(path);
+    return flushed;
+}
+
 void DeleteAnyFile(const char* path)
 {
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
