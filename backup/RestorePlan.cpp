@@ -17,20 +17,18 @@ static bool FindFile(const char* path, WIN32_FIND_DATAA& entry)
     return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Only a listing that is not whole makes a file be asked for by name: under Wine a name that a
-// large folder lacks costs a read of the whole folder.
-static bool LookUp(const char* hostDir, const FolderListing* host, bool hostWhole, const char* name,
-                   WIN32_FIND_DATAA& entry)
+// A name the listing lacks is asked for all the same: the listing knows names by their exact case,
+// Windows by any case, and a walk that ended on an error left files out. Only a file that a
+// restore adds pays for it (under Wine, a read of the whole folder), and its copy pays more.
+static bool LookUp(const char* hostDir, const FolderListing* host, const char* name, WIN32_FIND_DATAA& entry)
 {
     char path[PathBufferSize];
-    if (FindListedFile(host, name, entry))
-        return true;
-    return !hostWhole && ComposePath(path, hostDir, name) && FindFile(path, entry);
+    return FindListedFile(host, name, entry) || (ComposePath(path, hostDir, name) && FindFile(path, entry));
 }
 
 bool LookUpHostFile(const FolderPlan& folder, const char* name, WIN32_FIND_DATAA& entry)
 {
-    return LookUp(folder.hostDir, folder.host, folder.hostWhole, name, entry);
+    return LookUp(folder.hostDir, folder.host, name, entry);
 }
 
 static FileChange DecideFile(const FolderPlan& folder, const WIN32_FIND_DATAA& copy)
@@ -50,7 +48,7 @@ static bool DecideFolder(const char* prefix, const char* subfolder, const char* 
     folder.hostDir = hostDir;
     if (ComposePath(folder.fromDir, prefix, subfolder) && !ReadWholeFolderListing(folder.fromDir, &folder.copies))
         NoteCopyFailure(subfolder);
-    folder.hostWhole = ReadWholeFolderListing(hostDir, &folder.host);
+    folder.host = ReadFolderListing(hostDir);
     size_t count = ListedFileCount(folder.copies);
     if (count == 0)
         return true;
@@ -69,8 +67,7 @@ static bool DecideFolder(const char* prefix, const char* subfolder, const char* 
 // whole or not at all.
 static const char* DecideCoreSet(const char* prefix, RestorePlan& plan)
 {
-    FolderListing* host;
-    bool hostWhole = ReadWholeFolderListing(homeDir, &host);
+    FolderListing* host = ReadFolderListing(homeDir);
     WIN32_FIND_DATAA copy;
     WIN32_FIND_DATAA hostFile;
     char path[PathBufferSize];
@@ -84,7 +81,7 @@ static const char* DecideCoreSet(const char* prefix, RestorePlan& plan)
             plan.placeCoreSet = true;
     }
     for (int i = 0; i < CoreFileCount && !stop && plan.placeCoreSet; ++i) {
-        if (!LookUp(homeDir, host, hostWhole, CoreFiles[i], hostFile))
+        if (!LookUp(homeDir, host, CoreFiles[i], hostFile))
             continue;
         if (ComposePath(path, homeDir, CoreFiles[i]) && CanReplace(path))
             plan.keptCoreFiles[plan.keptCoreCount++] = CoreFiles[i];

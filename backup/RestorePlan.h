@@ -20,7 +20,6 @@ struct FolderPlan {
     FolderListing* copies;  // the backup's files, in name order
     FileChange* changes;    // one for each of copies
     FolderListing* host;    // what the host folder holds
-    bool hostWhole;         // false: a file missing from host may still be there
 };
 
 struct RestorePlan {

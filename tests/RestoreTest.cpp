@@ -281,6 +281,12 @@ TEST_F(RestoreTest, EachFileIsLeftOrKeptAndReplacedByItsState)
              DeleteFileA(copy.c_str());
          },
          "host only", nullptr},  // the backup lacks it
+        {"7abc.qpt",
+         [](const std::string& host, const std::string&) {
+             DeleteFileA(host.c_str());
+             Rewrite(host.substr(0, host.size() - 8) + "7ABC.qpt", "other case");
+         },
+         "7abc.qpt", "other case"},  // Windows takes it for the same name
     };
     for (const Case& c : cases)
         WriteFile(portraits / c.name, c.name);
