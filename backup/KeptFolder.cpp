@@ -9,6 +9,16 @@
 
 const char kKeptFolderName[] = "\"Before restore ...\"";
 
+// A kept folder on the disk, and what the next restore does when it finds it:
+//
+//   state      on disk                                                  the next restore
+//   made       the folder, empty (the process ended before the marker)  nothing: it holds nothing
+//   keeping    the marker; some kept files, the last perhaps staged     deletes what the layout holds
+//   finished   no marker; every file kept whole, the core set flushed   nothing: it is the user's
+//
+// A restore that fails to keep, or that stops before it changes the host, takes its folder from
+// "keeping" or "finished" back to nothing itself.
+
 // Sorted by name, such folders are sorted by time.
 static const char kKeptFolderPrefix[] = "Before restore ";
 static const char kKeptFolderPattern[] = "Before restore *";
