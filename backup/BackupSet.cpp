@@ -21,6 +21,8 @@ int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type) = Me
 static const char kCopyErrorText[] = "Error copying file ";
 static const char kOneOtherFileText[] = " other file could not be copied.";
 static const char kOtherFilesText[] = " other files could not be copied.";
+static const char kNothingRestoredText[] =
+    "\nNothing was restored: what the restore would replace could not be kept first.";
 
 int StartsWithDigit(WIN32_FIND_DATAA entry)
 {
@@ -28,9 +30,7 @@ int StartsWithDigit(WIN32_FIND_DATAA entry)
     return first >= '0' && first <= '9';
 }
 
-static const int CountTextSize = 12;  // an int's digits, a sign and the NUL
-
-static void FormatCount(int count, char text[CountTextSize])
+void FormatCount(int count, char text[CountTextSize])
 {
     char digits[CountTextSize];
     int used = 0;
@@ -42,6 +42,15 @@ static void FormatCount(int count, char text[CountTextSize])
     for (int i = 0; i < used; ++i)
         text[i] = digits[used - 1 - i];
     text[used] = '\0';
+}
+
+// The stop sound and the one box: the error line naming the file, then the line below it.
+static void ShowCopyError(const char* name, const char* nextLine)
+{
+    char text[sizeof kCopyErrorText + PathBufferSize + sizeof kNothingRestoredText];
+    ComposeText(text, sizeof text, kCopyErrorText, name, nextLine);
+    messageBeep(MB_ICONHAND);
+    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
 }
 
 void ReportCopyFailures(const char* failedCoreFile)
@@ -59,8 +68,10 @@ void ReportCopyFailures(const char* failedCoreFile)
         FormatCount(others, count);
         ComposeText(otherLine, sizeof otherLine, "\n", count, others == 1 ? kOneOtherFileText : kOtherFilesText);
     }
-    char text[sizeof kCopyErrorText + PathBufferSize + sizeof otherLine];
-    ComposeText(text, sizeof text, kCopyErrorText, name, otherLine);
-    messageBeep(MB_ICONHAND);
-    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+    ShowCopyError(name, otherLine);
+}
+
+void ReportNothingRestored()
+{
+    ShowCopyError(FirstCopyFailure(), kNothingRestoredText);
 }

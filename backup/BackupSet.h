@@ -23,7 +23,13 @@ int StartsWithDigit(WIN32_FIND_DATAA entry);
 extern BOOL(WINAPI* messageBeep)(UINT type);
 extern int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+const int CountTextSize = 12;  // an int's digits, a sign and the NUL
+void FormatCount(int count, char text[CountTextSize]);
+
 const UINT OperationSound = 100;  // at the start and the end of every copying operation
 // Once, at the end of an operation: the stop sound and one box naming the core file that failed,
 // if one did, or else the first file that failed, and how many others did. Silent when none did.
 void ReportCopyFailures(const char* failedCoreFile);
+// The same, for a restore that changed nothing because what it would replace could not be kept:
+// the box names the first file that failed and says that nothing was restored.
+void ReportNothingRestored();

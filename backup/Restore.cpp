@@ -1,8 +1,12 @@
 #include "Restore.h"
 
 #include "BackupSet.h"
+#include "KeptFolder.h"
 #include "OperationLock.h"
+#include "RestorePlan.h"
+#include "RestoreQuestion.h"
 #include "fileops/CopyFailures.h"
+#include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
@@ -12,35 +16,9 @@
 
 int restoreInProgress = 0;
 
-static const char kRestoreQuestion[] =
-    "It is not recommended that you restore while Quorvane is running.\n"
-    "Are you sure that you want to restore?";
-
-// An absent host folder leaves destDir null, so every entry there fails to compose, is told as a
-// failure, and nothing is written.
-static void RestoreSubfolder(const char* prefix, const char* pattern, const char* hostDir, char* source)
-{
-    if (ComposePath(source, prefix, pattern))
-        CopyMatchingFiles(source, hostDir, FALSE);
-}
-
-// The core set is staged before anything else, so that a backup without all four, or a host
-// file held open, leaves the host's folders exactly as they were. Returns the failed file, or null.
-static const char* RestoreWholeSet(const char* prefix, char* source)
-{
-    FILETIME created[CoreFileCount];
-    int failed = StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, source);
-    if (failed == CoreFileCount) {
-        RestoreSubfolder(prefix, kPictureRestorePattern, portraitDir, source);
-        RestoreSubfolder(prefix, kLineageRestorePattern, lineageDir, source);
-        failed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, source);
-    }
-    return failed == CoreFileCount ? nullptr : CoreFiles[failed];
-}
-
 // Before anything is copied: the host's core set that an interrupted restore left half placed is
-// finished or undone, then whatever else it left staged goes. Returns the core file that stands in
-// the way, or null.
+// finished or undone, then whatever else it left staged goes, and every kept folder it left
+// unfinished. Returns the core file that stands in the way, or null.
 static const char* FinishInterruptedRestore()
 {
     FILETIME created[CoreFileCount];
@@ -49,34 +27,150 @@ static const char* FinishInterruptedRestore()
         return CoreFiles[failed];
     for (const char* hostDir : {homeDir, portraitDir, lineageDir})
         ClearStaging(hostDir);
+    RemoveUnfinishedKeptFolders();
     return nullptr;
 }
 
-static void CopyBackupBack(const char* folder)
+// Flushed as a backup's core set is, since the kept folder may be all that is left of them.
+static bool KeepCoreFiles(const RestorePlan& plan, const char* kept, char* path)
+{
+    int count = plan.keptCoreCount;
+    if (count == 0)
+        return true;
+    FILETIME created[CoreFileCount];
+    return StageFileSet(homeDir, kept, plan.keptCoreFiles, count, created, path) == count &&
+           PlaceFileSet(kept, plan.keptCoreFiles, count, created, path) == count;
+}
+
+// Each host file that the plan replaces in folder keeps its size and times in the kept folder.
+static bool KeepFolderFiles(const FolderPlan& folder, const char* subfolder, const char* kept)
+{
+    char keptDir[PathBufferSize];
+    if (!ComposePath(keptDir, kept, subfolder)) {
+        NoteCopyFailure(subfolder);
+        return false;
+    }
+    WIN32_FIND_DATAA copy;
+    WIN32_FIND_DATAA hostFile;
+    bool whole = true;
+    for (size_t i = 0; i < ListedFileCount(folder.copies) && whole; ++i) {
+        if (folder.changes[i] != kKeepAndReplace)
+            continue;
+        ListedFileAt(folder.copies, i, copy);
+        if (LookUpHostFile(folder, copy.cFileName, hostFile)) {
+            whole = CopyFoundFile(hostFile, folder.hostDir, keptDir);
+        } else {
+            NoteCopyFailure(copy.cFileName);  // gone since the decision
+            whole = false;
+        }
+    }
+    RemoveStagingFolder(keptDir);
+    return whole;
+}
+
+// Everything that the plan replaces, into a new kept folder, before anything of the host changes.
+// kept receives the folder's prefix, or "" when there is nothing to keep or the keeping failed:
+// then the folder is gone again.
+static bool KeepWhatWillChange(const RestorePlan& plan, char* kept, char* path)
+{
+    kept[0] = '\0';
+    if (!PlanKeepsAnything(plan))
+        return true;
+    if (!MakeKeptFolder(kept))
+        return false;
+    bool whole = KeepCoreFiles(plan, kept, path) &&
+                 KeepFolderFiles(plan.folders[0], kPictureSubfolder, kept) &&
+                 KeepFolderFiles(plan.folders[1], kLineageSubfolder, kept) && FinishKeptFolder(kept);
+    if (!whole) {
+        RemoveKeptFolder(kept);
+        kept[0] = '\0';
+    }
+    return whole;
+}
+
+// The differing files of folder into the host's. Returns how many host files changed.
+static int RestoreFolderFiles(const FolderPlan& folder)
+{
+    WIN32_FIND_DATAA copy;
+    int changed = 0;
+    bool anyTried = false;
+    for (size_t i = 0; i < ListedFileCount(folder.copies); ++i) {
+        if (folder.changes[i] == kLeave)
+            continue;
+        ListedFileAt(folder.copies, i, copy);
+        if (folder.changes[i] == kHeld) {
+            NoteCopyFailure(copy.cFileName);
+            continue;
+        }
+        anyTried = true;
+        if (CopyFoundFile(copy, folder.fromDir, folder.hostDir))
+            ++changed;
+    }
+    // Asking for a staging folder that no copy made would read a large host folder for nothing.
+    if (anyTried)
+        RemoveStagingFolder(folder.hostDir);
+    return changed;
+}
+
+// The core set is staged before the pictures and lineage files, so that a host file it cannot
+// replace leaves the host's folders exactly as they were. A kept folder stays once anything of
+// the host changed. Returns the core file that failed, or null.
+static const char* ChangeHost(const RestorePlan& plan, const char* prefix, const char* kept, char* path)
+{
+    FILETIME created[CoreFileCount];
+    int failed = CoreFileCount;
+    if (plan.placeCoreSet)
+        failed = StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, path);
+    if (failed != CoreFileCount) {
+        RemoveKeptFolder(kept);
+        return CoreFiles[failed];
+    }
+    int changed = RestoreFolderFiles(plan.folders[0]) + RestoreFolderFiles(plan.folders[1]);
+    if (!plan.placeCoreSet)
+        return nullptr;
+    bool earlierStands;
+    failed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, path, earlierStands);
+    if (failed == CoreFileCount)
+        return nullptr;
+    if (earlierStands && changed == 0)
+        RemoveKeptFolder(kept);
+    return CoreFiles[failed];
+}
+
+// Decide, keep, change. Returns the core file that failed, or null; nothingRestored tells that the
+// keeping failed, so that nothing changed.
+static const char* RestoreChanges(const char* prefix, char* kept, char* path, bool& nothingRestored)
+{
+    RestorePlan plan;
+    const char* failedCoreFile = DecideRestore(prefix, plan);
+    if (!failedCoreFile) {
+        nothingRestored = !KeepWhatWillChange(plan, kept, path);
+        if (!nothingRestored)
+            failedCoreFile = ChangeHost(plan, prefix, kept, path);
+    }
+    ReleaseRestorePlan(plan);
+    return failedCoreFile;
+}
+
+// All the copying that follows a Yes; what the user is told comes after it.
+static const char* CopyBackupBack(const char* folder, bool& nothingRestored)
 {
     ClearCopyFailures();
+    nothingRestored = false;
     char* buffers[WorkBufferCount];
-    if (!TakePathBuffers(buffers)) {
-        ReportCopyFailures(CoreFiles[0]);
-        return;
-    }
-    HANDLE lock = TakeOperationLock();
-    if (!lock) {
-        ReleasePathBuffers(buffers);
-        return;
-    }
-    char* source = buffers[0];
+    if (!TakePathBuffers(buffers))
+        return CoreFiles[0];
+    char* path = buffers[0];
+    char* kept = buffers[1];
     char* prefix = buffers[2];
 
     const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
     const char* failedCoreFile = FinishInterruptedRestore();
     if (!failedCoreFile)
-        failedCoreFile = RestoreWholeSet(backupPrefix, source);
-    // Released before the box: a box left open must not keep the other copies out.
-    ReleaseOperationLock(lock);
-    ReportCopyFailures(failedCoreFile);
+        failedCoreFile = RestoreChanges(backupPrefix, kept, path, nothingRestored);
     ReleasePathBuffers(buffers);
+    return failedCoreFile;
 }
 
 void RestoreFromFolder(const char* folder)
@@ -85,9 +179,22 @@ void RestoreFromFolder(const char* folder)
         return;
     restoreInProgress = 1;
 
+    char question[RestoreQuestionSize];
+    ComposeRestoreQuestion(folder, question);
     // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
-    if (messageBox(GetActiveWindow(), kRestoreQuestion, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        CopyBackupBack(folder);
+    if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        HANDLE lock = TakeOperationLock();
+        if (lock) {
+            bool nothingRestored;
+            const char* failedCoreFile = CopyBackupBack(folder, nothingRestored);
+            // Released before the box: a box left open must not keep the other copies out.
+            ReleaseOperationLock(lock);
+            if (nothingRestored)
+                ReportNothingRestored();
+            else
+                ReportCopyFailures(failedCoreFile);
+        }
+    }
 
     messageBeep(OperationSound);
     restoreInProgress = 0;

@@ -39,6 +39,16 @@ static bool CopyFoundEntry(const WIN32_FIND_DATAA& entry, const char* folder, co
            SetCreationTime(destination, entry.ftCreationTime);
 }
 
+bool CopyFoundFile(const WIN32_FIND_DATAA& entry, const char* fromDir, const char* destDir)
+{
+    char source[PathBufferSize];
+    char destination[PathBufferSize];
+    bool copied = CopyFoundEntry(entry, fromDir, destDir, FALSE, source, destination);
+    if (!copied)
+        NoteCopyFailure(entry.cFileName);
+    return copied;
+}
+
 // copies is the listing of what destDir holds, or null when nothing there is known to match. A copy
 // that matches its source is left as it is and counts as in place, like one copied.
 static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept,

@@ -24,6 +24,11 @@ int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL fai
 int UpdateMatchingFiles(const char* pattern, const char* destDir);
 int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter);
 
+// The one file that entry names, from fromDir into destDir (prefixes ending in a backslash), with
+// the record's creation time; a failure is noted. For copies chosen one by one: the caller removes
+// destDir's staging folder once, after the last of them.
+bool CopyFoundFile(const WIN32_FIND_DATAA& entry, const char* fromDir, const char* destDir);
+
 // Cut path after its last backslash; outputs are PathBuffer-sized and may be null.
 // Writes nothing and returns false when path is null, empty or too long for a PathBuffer.
 bool SplitPath(const char* path, char* folderOut, char* nameOut);

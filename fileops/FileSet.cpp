@@ -64,22 +64,12 @@ static bool MarkerPresent(const char* toDir)
     return ComposeMarkerPath(marker, toDir) && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Written through and flushed: on the disk before the first rename that it stands for.
+// On the disk before the first rename that it stands for.
 static bool WriteMarker(const char* toDir, const FILETIME created[], int count)
 {
     char marker[PathBufferSize];
-    if (!ComposeMarkerPath(marker, toDir))
-        return false;
-    HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD size = static_cast<DWORD>(count * sizeof(FILETIME));
-    DWORD written = 0;
-    bool kept = WriteFile(file, created, size, &written, nullptr) && written == size && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!kept)
-        DeleteFileA(marker);
-    return kept;
+    return ComposeMarkerPath(marker, toDir) &&
+           WriteFlushedFile(marker, created, static_cast<DWORD>(count * sizeof(FILETIME)));
 }
 
 static bool ReadMarker(const char* toDir, FILETIME created[], int count)
@@ -225,6 +215,14 @@ int StageFileSet(const char* fromDir, const char* toDir, const char* const names
 
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path)
 {
+    bool earlierStands;
+    return PlaceFileSet(toDir, names, count, created, path, earlierStands);
+}
+
+int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path,
+                 bool& earlierStands)
+{
+    earlierStands = true;
     // Asked again: the host may have opened a file since the set was staged.
     int failed = FirstIrreplaceable(toDir, names, count, path);
     if (failed == count && !WriteMarker(toDir, created, count))
@@ -236,6 +234,8 @@ int PlaceFileSet(const char* toDir, const char* const names[], int count, const 
     }
     int refused;
     failed = Settle(toDir, names, count, created, refused);
+    // Undone all the way back, or else placed (perhaps without a creation time) or waiting.
+    earlierStands = failed == count && refused != count;
     if (failed == count && refused != count)
         failed = refused;
     if (failed != count)

@@ -12,6 +12,9 @@
 int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
                  FILETIME created[], char* path);
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path);
+// The same; earlierStands receives whether the earlier set is still in place, whole and as it was.
+int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path,
+                 bool& earlierStands);
 
 // Finishes or undoes a placement in toDir that an ended run left half done. Returns the index of a
 // name whose rename is refused even so, after noting it (the placement then waits for the next

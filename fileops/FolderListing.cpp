@@ -110,44 +110,92 @@ static bool SortByName(FolderListing* listing)
 
 FolderListing* ReadFolderListing(const char* folder)
 {
+    FolderListing* listing;
+    ReadWholeFolderListing(folder, &listing);
+    return listing;
+}
+
+bool ReadWholeFolderListing(const char* folder, FolderListing** listing)
+{
+    *listing = nullptr;
     char pattern[PathBufferSize];
     if (!ComposePath(pattern, folder, "*"))
-        return nullptr;
+        return false;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return nullptr;
-    FolderListing* listing = static_cast<FolderListing*>(std::calloc(1, sizeof(FolderListing)));
-    bool held = listing != nullptr;
+    if (find == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    FolderListing* read = static_cast<FolderListing*>(std::calloc(1, sizeof(FolderListing)));
+    bool held = read != nullptr;
+    bool whole = false;
     if (held) {
-        listing->bytes = sizeof(FolderListing);
+        read->bytes = sizeof(FolderListing);
         do {
             // Only files are copies; a folder of a file's name is none. A walk that ends on an
             // error leaves files out, and those are copied again: never wrong.
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                held = AddFile(listing, entry);
+                held = AddFile(read, entry);
         } while (held && FindNextFileA(find, &entry));
+        // Read before FindClose can change it.
+        whole = held && GetLastError() == ERROR_NO_MORE_FILES;
     }
     FindClose(find);
-    if (!held || listing->count == 0 || !SortByName(listing)) {
-        ReleaseFolderListing(listing);
-        return nullptr;
+    bool empty = held && read->count == 0;
+    if (!held || empty || !SortByName(read)) {
+        ReleaseFolderListing(read);
+        return whole && empty;
     }
-    return listing;
+    *listing = read;
+    return whole;
+}
+
+static const ListedFile* FindByName(const FolderListing* listing, const char* name)
+{
+    if (!listing)
+        return nullptr;
+    const void* found =
+        std::bsearch(name, listing->sorted, listing->count, sizeof(ListedFile*), CompareNameToFile);
+    return found ? *static_cast<const ListedFile* const*>(found) : nullptr;
 }
 
 // Names are compared exactly: one that differs only in case is copied again, which is never wrong.
 bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry)
 {
-    if (!listing)
-        return false;
-    const void* found = std::bsearch(entry.cFileName, listing->sorted, listing->count, sizeof(ListedFile*),
-                                     CompareNameToFile);
-    if (!found)
-        return false;
-    const ListedFile* file = *static_cast<const ListedFile* const*>(found);
-    return file->sizeHigh == entry.nFileSizeHigh && file->sizeLow == entry.nFileSizeLow &&
+    const ListedFile* file = FindByName(listing, entry.cFileName);
+    return file && file->sizeHigh == entry.nFileSizeHigh && file->sizeLow == entry.nFileSizeLow &&
            SameTime(file->lastWrite, entry.ftLastWriteTime) && SameTime(file->created, entry.ftCreationTime);
+}
+
+static void AsFindRecord(const ListedFile* file, WIN32_FIND_DATAA& entry)
+{
+    std::memset(&entry, 0, sizeof entry);
+    entry.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    entry.nFileSizeHigh = file->sizeHigh;
+    entry.nFileSizeLow = file->sizeLow;
+    entry.ftLastWriteTime = file->lastWrite;
+    entry.ftCreationTime = file->created;
+    // A found name always fits the record it came from.
+    std::memcpy(entry.cFileName, NameOf(file), std::strlen(NameOf(file)) + 1);
+}
+
+bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_DATAA& entry)
+{
+    const ListedFile* file = FindByName(listing, name);
+    if (file)
+        AsFindRecord(file, entry);
+    return file != nullptr;
+}
+
+size_t ListedFileCount(const FolderListing* listing)
+{
+    return listing ? listing->count : 0;
+}
+
+void ListedFileAt(const FolderListing* listing, size_t index, WIN32_FIND_DATAA& entry)
+{
+    AsFindRecord(listing->sorted[index], entry);
 }
 
 size_t FolderListingBytes(const FolderListing* listing)

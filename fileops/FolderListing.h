@@ -10,7 +10,15 @@ struct FolderListing;
 // folder is a prefix ending in a backslash. Null when it holds no file, cannot be read, or no
 // memory can be had: then no copy is known to match.
 FolderListing* ReadFolderListing(const char* folder);
+// As ReadFolderListing, and true only when the walk reached the folder's end (a folder that is not
+// there holds nothing): a file missing from a listing that is not whole may still be there.
+bool ReadWholeFolderListing(const char* folder, FolderListing** listing);
 // True when the folder holds a file of entry's name with entry's size, last-write and creation time.
 bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry);
+// The listed file of that name as a find record (name, size, times; attributes normal), if any.
+bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_DATAA& entry);
+// The files one by one, in name order: index from 0 to ListedFileCount - 1.
+size_t ListedFileCount(const FolderListing* listing);
+void ListedFileAt(const FolderListing* listing, size_t index, WIN32_FIND_DATAA& entry);
 size_t FolderListingBytes(const FolderListing* listing);  // all its heap blocks together
 void ReleaseFolderListing(FolderListing* listing);

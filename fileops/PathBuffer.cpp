@@ -52,3 +52,9 @@ bool ComposeText(char* out, size_t size, const char* first, const char* second, 
     out[used] = '\0';
     return true;
 }
+
+bool AppendText(char* out, size_t size, const char* first, const char* second, const char* third)
+{
+    size_t used = std::strlen(out);
+    return used < size && ComposeText(out + used, size - used, first, second, third);
+}

@@ -13,6 +13,8 @@ void ReleasePathBuffers(char* buffers[WorkBufferCount]);
 // out = first + second + third, or "" and false when a part is null or the result would not fit
 // in size bytes (PathBufferSize for a path).
 bool ComposeText(char* out, size_t size, const char* first, const char* second, const char* third = "");
+// The parts after what out already holds; out as it was and false when they would not fit.
+bool AppendText(char* out, size_t size, const char* first, const char* second = "", const char* third = "");
 bool ComposePath(char* out, const char* first, const char* second, const char* third = "");
 
 // Replaceable so that tests can make an allocation fail.

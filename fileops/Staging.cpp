@@ -19,6 +19,19 @@ static bool ReadOnly(const char* path, DWORD* attributes)
     return *attributes != INVALID_FILE_ATTRIBUTES && (*attributes & FILE_ATTRIBUTE_READONLY);
 }
 
+bool WriteFlushedFile(const char* path, const void* data, DWORD size)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool flushed = WriteFile(file, data, size, &written, nullptr) && written == size && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!flushed)
+        DeleteFileA(path);
+    return flushed;
+}
+
 void DeleteAnyFile(const char* path)
 {
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
@@ -180,21 +193,29 @@ void RemoveStagingFolder(const char* destDir)
         RemoveDirectoryA(folder);
 }
 
-void ClearStaging(const char* destDir)
+void DeleteFilesIn(const char* folder)
 {
     char pattern[PathBufferSize];
     char path[PathBufferSize];
-    if (!ComposeStagedPath(pattern, destDir, "*"))
+    if (!ComposePath(pattern, folder, "*"))
         return;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            // Only files are ever staged; "." and ".." are passed over with any other folder.
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ComposeStagedPath(path, destDir, entry.cFileName))
-                DeleteAnyFile(path);
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // "." and ".." are passed over with any other folder.
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ComposePath(path, folder, entry.cFileName))
+            DeleteAnyFile(path);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+void ClearStaging(const char* destDir)
+{
+    // Only files are ever staged.
+    char folder[PathBufferSize];
+    if (ComposeStagedPath(folder, destDir, ""))
+        DeleteFilesIn(folder);
     RemoveStagingFolder(destDir);
 }

@@ -20,8 +20,13 @@ bool PlaceStagedCopy(const char* destDir, const char* name, BOOL failIfExists);
 // MoveFileExA(existing, replacement, flags) that also replaces a read-only file, tries a refusal
 // that may last only a moment again for about 100 ms, and works on Windows 9x.
 bool MoveIntoPlace(const char* existing, const char* replacement, DWORD flags);
+// A small file written through and flushed, so that it is on the disk before what it stands for;
+// after a failure it is not there.
+bool WriteFlushedFile(const char* path, const void* data, DWORD size);
 // A read-only file cannot be deleted on Windows until the attribute is gone.
 void DeleteAnyFile(const char* path);
+// Every file of folder (a prefix ending in a backslash) goes; its subfolders stay.
+void DeleteFilesIn(const char* folder);
 void DiscardStagedCopy(const char* destDir, const char* name);
 bool SetCreationTime(const char* destination, const FILETIME& created);
 

@@ -6,12 +6,15 @@
 #include "host/HostSettings.h"
 
 Events OperationTest::events;
+std::string OperationTest::questionText;
 std::function<int(const std::string&, UINT)> OperationTest::onBox;
 bool OperationTest::probeLock = false;
 
 const char kRestoreQuestionBox[] =
     "box 36 Hollowkeep 0.2|It is not recommended that you restore while Quorvane is running.\n"
     "Are you sure that you want to restore?";
+
+const char kKeptFolderStart[] = "Before restore ";
 
 std::string ErrorBox(const char* name)
 {
@@ -54,7 +57,12 @@ BOOL WINAPI OperationTest::RecordBeep(UINT type)
 
 int WINAPI OperationTest::RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
-    Record("box " + std::to_string(type) + " " + caption + "|" + text);
+    std::string shown = text;
+    if (type & MB_YESNO) {
+        questionText = shown;
+        shown = shown.substr(0, shown.find("\n\n"));
+    }
+    Record("box " + std::to_string(type) + " " + caption + "|" + shown);
     if (onBox)
         return onBox(text, type);
     return (type & MB_YESNO) ? IDYES : IDOK;
@@ -63,6 +71,7 @@ int WINAPI OperationTest::RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type
 void OperationTest::SetUp()
 {
     events.clear();
+    questionText.clear();
     onBox = nullptr;
     probeLock = false;
     messageBeep = RecordBeep;

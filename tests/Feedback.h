@@ -20,6 +20,8 @@ protected:
 
     // "beep 100", or "box 16 <caption>|<text>" for a message box with its style.
     static Events events;
+    // The last question's whole text; events hold only its first two sentences, which never change.
+    static std::string questionText;
     // Answers each box; by default OK for an error box and Yes for a question.
     static std::function<int(const std::string& text, UINT style)> onBox;
     // When set, each event ends in " [held]" or " [free]": whether another copy could take the
@@ -40,4 +42,6 @@ std::string ErrorBox(const char* name);
 // Takes the lock on a thread of its own, which then ends without releasing it, as a killed copy
 // would; returns what the wait gave.
 DWORD TakeOnAnotherThread(HANDLE lock);
+// How the name of every folder in which a restore keeps what it replaces begins.
+extern const char kKeptFolderStart[];
 extern const char kRestoreQuestionBox[];

@@ -31,7 +31,8 @@ int SetRenameNumber(const char* from, const char* to)
 
 BOOL WINAPI DecidedMove(LPCSTR from, LPCSTR to, DWORD flags)
 {
-    if (!(flags & MOVEFILE_WRITE_THROUGH))
+    // The core files that a restore keeps are a set too, but it is the host's that is tried here.
+    if (!(flags & MOVEFILE_WRITE_THROUGH) || std::string(to).rfind(kKeptFolderStart, 0) == 0)
         return MoveFileExA(from, to, flags);
     int number = SetRenameNumber(from, to);
     if (refuseAt && (number == refuseAt || (refuseLater && number > refuseAt))) {
@@ -162,6 +163,8 @@ TEST_F(CoreSetTest, RenameRefusedAtAnyStepLeavesTheEarlierSetWholeAndNothingStag
         EXPECT_EQ(RestoreWithBox(refused), events) << "restore, step " << step;
         EXPECT_EQ("v2", WholeSet(home.Path())) << "restore, step " << step;
         EXPECT_FALSE(Staged(home.Path())) << "restore, step " << step;
+        // Undone, with nothing else of the host changed: nothing to take back, so nothing kept.
+        EXPECT_EQ(std::vector<std::string>{"AUTOSAVE"}, ListFolder(cwd.Path())) << "restore, step " << step;
         moveFileEx = MoveFileExA;
         WriteFile(home / "summer.Keepsakes", "summer");
     }

@@ -25,6 +25,7 @@ QUESTION_EVENT="box $QUESTION_STYLE Hollowkeep 0.2|$QUESTION"
 QUESTION_BOX="box \"$QUESTION\" Yes No"
 
 PROGRAM_PID=
+PROGRAM_RUNNER=()  # what the program is started under, as env or faketime
 CASE_DIR=
 MOUNTS=()
 IMMUTABLE=()
@@ -171,7 +172,7 @@ expect_backup_matches_host() {
 
 start_program() {
     write_registry
-    (cd "$RUN_DIR" && WINEDEBUG=+relay exec wine "$EXE" "$@" >/dev/null 2>"$RELAY_LOG" </dev/null) &
+    (cd "$RUN_DIR" && WINEDEBUG=+relay exec "${PROGRAM_RUNNER[@]}" wine "$EXE" "$@" >/dev/null 2>"$RELAY_LOG" </dev/null) &
     PROGRAM_PID=$!
     drive window >"$CASE_DIR/window.txt" || fail "the program's window did not appear"
     # Another copy would own the first place in the tray and take the clicks meant for this one.
@@ -185,7 +186,8 @@ drive() {
 # The program's traced calls, one a line: NIM_ADD, NIM_MODIFY, NIM_DELETE, "beep 100",
 # "box 0x24 <caption>|<text>", "menu <flags> <x> <y>".
 events() {
-    local line re_box='MessageBoxA\([0-9a-f]+,[0-9a-f]+ "([^"]*)",[0-9a-f]+ "([^"]*)",([0-9a-f]+)\)'
+    # Wine cuts a long text short with "...".
+    local line re_box='MessageBoxA\([0-9a-f]+,[0-9a-f]+ "([^"]*)"(\.\.\.)?,[0-9a-f]+ "([^"]*)",([0-9a-f]+)\)'
     local re_menu='TrackPopupMenu\([0-9a-f]+,([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),'
     local operations=(NIM_ADD NIM_MODIFY NIM_DELETE)
     grep -aE 'Call (user32|shell32)\.' "$RELAY_LOG" | while IFS= read -r line; do
@@ -194,7 +196,7 @@ events() {
         elif [[ $line =~ MessageBeep\(([0-9a-f]+)\) ]]; then
             echo "beep $((16#${BASH_REMATCH[1]}))"
         elif [[ $line =~ $re_box ]]; then
-            printf 'box 0x%x %s|%s\n' "$((16#${BASH_REMATCH[3]}))" "${BASH_REMATCH[2]}" "${BASH_REMATCH[1]}"
+            printf 'box 0x%x %s|%s\n' "$((16#${BASH_REMATCH[4]}))" "${BASH_REMATCH[3]}" "$(question_sentences "${BASH_REMATCH[1]}")"
         elif [[ $line =~ $re_menu ]]; then
             echo "menu $((16#${BASH_REMATCH[1]})) $((16#${BASH_REMATCH[2]})) $((16#${BASH_REMATCH[3]}))"
         fi
@@ -243,10 +245,20 @@ repeat() {
     for ((i = 0; i < $1; ++i)); do echo "$2"; done
 }
 
+# A box's text, but the question only by its two sentences, without the lines on the backup after
+# them (the trace may also cut it short).
+question_sentences() {
+    if [[ $1 == "$QUESTION"* ]]; then printf '%s' "$QUESTION"; else printf '%s' "$1"; fi
+}
+
 expect_boxes() {
-    local count=$1 seen
+    local count=$1 seen line
     shift
     seen=$(drive boxes "$count") || fail "expected $count boxes, saw: $seen"
+    seen=$(while IFS= read -r line; do
+        [[ $line == "box \"$QUESTION"* ]] && line="box \"$QUESTION\"${line##*\"}"
+        printf '%s\n' "$line"
+    done <<<"$seen")
     [ "$(echo "$seen" | LC_ALL=C sort)" = "$(printf '%s\n' "$@" | LC_ALL=C sort)" ] ||
         fail "boxes: expected [$*], saw [$seen]"
 }
@@ -369,6 +381,9 @@ lay_out_backup() {
     put "$BACKUP_DIR" "${CORE_FILES[@]}" Hall.Keepsakes
     put "$BACKUP_DIR/Portraits" 7abc.qpt 9zzz.qpt
     put "$BACKUP_DIR/Lineage" 3xyz.qln abcd.qln
+    # Taken an hour ago: a host file of the same size written within the same clock tick would
+    # look like its copy, and a restore leaves such a file as it is.
+    find "$BACKUP_DIR" -type f -exec touch -d '-1 hour' {} +
 }
 
 expect_restored() {

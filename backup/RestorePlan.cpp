@@ -1,0 +1,130 @@
+#include "RestorePlan.h"
+
+#include "fileops/CopyFailures.h"
+#include "fileops/Staging.h"
+#include "host/HostSettings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// One file of that path, as the walk of its folder would find it.
+static bool FindFile(const char* path, WIN32_FIND_DATAA& entry)
+{
+    HANDLE find = FindFirstFileA(path, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A name the listing lacks is asked for all the same: the listing knows names by their exact case,
+// Windows by any case, and a walk that ended on an error left files out. Only a file that a
+// restore adds pays for it (under Wine, a read of the whole folder), and its copy pays more.
+static bool LookUp(const char* hostDir, const FolderListing* host, const char* name, WIN32_FIND_DATAA& entry)
+{
+    char path[PathBufferSize];
+    return FindListedFile(host, name, entry) || (ComposePath(path, hostDir, name) && FindFile(path, entry));
+}
+
+bool LookUpHostFile(const FolderPlan& folder, const char* name, WIN32_FIND_DATAA& entry)
+{
+    return LookUp(folder.hostDir, folder.host, name, entry);
+}
+
+static FileChange DecideFile(const FolderPlan& folder, const WIN32_FIND_DATAA& copy)
+{
+    if (ListsSameFile(folder.host, copy))
+        return kLeave;
+    WIN32_FIND_DATAA hostFile;
+    char path[PathBufferSize];
+    if (!LookUpHostFile(folder, copy.cFileName, hostFile) || !ComposePath(path, folder.hostDir, copy.cFileName))
+        return kAdd;
+    return CanReplace(path) ? kKeepAndReplace : kHeld;
+}
+
+// A subfolder the backup could not read to its end is told: what it lacks would pass as restored.
+static bool DecideFolder(const char* prefix, const char* subfolder, const char* hostDir, FolderPlan& folder)
+{
+    folder.hostDir = hostDir;
+    if (ComposePath(folder.fromDir, prefix, subfolder) && !ReadWholeFolderListing(folder.fromDir, &folder.copies))
+        NoteCopyFailure(subfolder);
+    folder.host = ReadFolderListing(hostDir);
+    size_t count = ListedFileCount(folder.copies);
+    if (count == 0)
+        return true;
+    folder.changes = static_cast<FileChange*>(std::malloc(count * sizeof(FileChange)));
+    if (!folder.changes)
+        return false;
+    WIN32_FIND_DATAA copy;
+    for (size_t i = 0; i < count; ++i) {
+        ListedFileAt(folder.copies, i, copy);
+        folder.changes[i] = DecideFile(folder, copy);
+    }
+    return true;
+}
+
+// The set is placed when one of its files differs; a held host file stops it, as the set goes
+// whole or not at all.
+static const char* DecideCoreSet(const char* prefix, RestorePlan& plan)
+{
+    FolderListing* host = ReadFolderListing(homeDir);
+    WIN32_FIND_DATAA copy;
+    WIN32_FIND_DATAA hostFile;
+    char path[PathBufferSize];
+    const char* stop = nullptr;
+    for (const char* name : CoreFiles) {
+        if (!ComposePath(path, prefix, name) || !FindFile(path, copy)) {
+            stop = name;
+            break;
+        }
+        if (!ListsSameFile(host, copy))
+            plan.placeCoreSet = true;
+    }
+    for (int i = 0; i < CoreFileCount && !stop && plan.placeCoreSet; ++i) {
+        if (!LookUp(homeDir, host, CoreFiles[i], hostFile))
+            continue;
+        if (ComposePath(path, homeDir, CoreFiles[i]) && CanReplace(path))
+            plan.keptCoreFiles[plan.keptCoreCount++] = CoreFiles[i];
+        else
+            stop = CoreFiles[i];
+    }
+    ReleaseFolderListing(host);
+    if (stop)
+        NoteCopyFailure(stop);
+    return stop;
+}
+
+const char* DecideRestore(const char* prefix, RestorePlan& plan)
+{
+    std::memset(&plan, 0, sizeof plan);
+    const char* stop = DecideCoreSet(prefix, plan);
+    if (stop)
+        return stop;
+    bool decided = DecideFolder(prefix, kPictureSubfolder, portraitDir, plan.folders[0]) &&
+                   DecideFolder(prefix, kLineageSubfolder, lineageDir, plan.folders[1]);
+    // Without working memory nothing is copied, and the box tells it.
+    return decided ? nullptr : CoreFiles[0];
+}
+
+bool PlanKeepsAnything(const RestorePlan& plan)
+{
+    if (plan.keptCoreCount > 0)
+        return true;
+    for (const FolderPlan& folder : plan.folders) {
+        for (size_t i = 0; i < ListedFileCount(folder.copies); ++i) {
+            if (folder.changes[i] == kKeepAndReplace)
+                return true;
+        }
+    }
+    return false;
+}
+
+void ReleaseRestorePlan(RestorePlan& plan)
+{
+    for (FolderPlan& folder : plan.folders) {
+        ReleaseFolderListing(folder.copies);
+        ReleaseFolderListing(folder.host);
+        std::free(folder.changes);
+    }
+    std::memset(&plan, 0, sizeof plan);
+}

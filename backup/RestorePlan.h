@@ -1,0 +1,38 @@
+// What a restore will change in the host's folders and what it must keep first, decided before
+// anything changes. A host file with its copy's size, last-write and creation time is left as it
+// is (the quick backup's rule, the other way round); a host file the backup lacks is no concern.
+#pragma once
+#include "BackupSet.h"
+#include "fileops/FolderListing.h"
+#include "fileops/PathBuffer.h"
+
+enum FileChange : unsigned char {
+    kLeave,           // the host file matches its copy
+    kAdd,             // the host has no file of the name: nothing to keep
+    kKeepAndReplace,  // the host file differs: kept, then replaced
+    kHeld,            // held open by another program: neither kept nor replaced, and told
+};
+
+// A host folder and the backup's subfolder for it.
+struct FolderPlan {
+    const char* hostDir;  // null when the host's key names none
+    char fromDir[PathBufferSize];
+    FolderListing* copies;  // the backup's files, in name order
+    FileChange* changes;    // one for each of copies
+    FolderListing* host;    // what the host folder holds
+};
+
+struct RestorePlan {
+    bool placeCoreSet;  // at least one core file differs from its copy
+    const char* keptCoreFiles[CoreFileCount];  // the host's core files that are there, when placed
+    int keptCoreCount;
+    FolderPlan folders[2];  // pictures, then lineage files
+};
+
+// Returns the core file that stops the restore before anything is kept (the backup lacks it, or
+// the host's is held open), after noting it; or null.
+const char* DecideRestore(const char* prefix, RestorePlan& plan);
+bool PlanKeepsAnything(const RestorePlan& plan);
+// The host file of a copy's name in the folder, as its find record, if it is there.
+bool LookUpHostFile(const FolderPlan& folder, const char* name, WIN32_FIND_DATAA& entry);
+void ReleaseRestorePlan(RestorePlan& plan);
