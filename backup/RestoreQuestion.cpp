@@ -5,6 +5,8 @@
 #include "fileops/PathBuffer.h"
 #include "host/HostSettings.h"
 
+#include <cstring>
+
 static const char kRestoreQuestion[] =
     "It is not recommended that you restore while Quorvane is running.\n"
     "Are you sure that you want to restore?";
@@ -31,9 +33,9 @@ static bool NewestCoreFileTime(const char* folder, bool all, FILETIME& newest)
     return all ? found == CoreFileCount : found > 0;
 }
 
-// As Explorer shows a time: the user's short date and time without seconds, in local time.
-// FileTimeToLocalFileTime, since SystemTimeToTzSpecificLocalTime is not on Windows 9x.
-static void ComposeWhen(const FILETIME& time, char when[kWhenSize])
+// As Explorer shows a time: the user's short date and time, in local time. FileTimeToLocalFileTime,
+// since SystemTimeToTzSpecificLocalTime is not on Windows 9x.
+static void ComposeWhen(const FILETIME& time, DWORD timeFlags, char when[kWhenSize])
 {
     FILETIME local;
     SYSTEMTIME parts;
@@ -41,9 +43,22 @@ static void ComposeWhen(const FILETIME& time, char when[kWhenSize])
     char clock[kWhenSize / 2] = "";
     if (FileTimeToLocalFileTime(&time, &local) && FileTimeToSystemTime(&local, &parts)) {
         GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
-        GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &parts, nullptr, clock, sizeof clock);
+        GetTimeFormatA(LOCALE_USER_DEFAULT, timeFlags, &parts, nullptr, clock, sizeof clock);
     }
     ComposeText(when, kWhenSize, date, " ", clock);
+}
+
+// Without seconds, as Explorer shows them, unless two different times would then read the same and
+// the question would call one of them older.
+static void ComposeBothWhens(const FILETIME& backupTime, const FILETIME& hostTime, char backupWhen[kWhenSize],
+                             char hostWhen[kWhenSize])
+{
+    ComposeWhen(backupTime, TIME_NOSECONDS, backupWhen);
+    ComposeWhen(hostTime, TIME_NOSECONDS, hostWhen);
+    if (std::strcmp(backupWhen, hostWhen) == 0 && CompareFileTime(&backupTime, &hostTime) != 0) {
+        ComposeWhen(backupTime, 0, backupWhen);
+        ComposeWhen(hostTime, 0, hostWhen);
+    }
 }
 
 void ComposeRestoreQuestion(const char* folder, char text[RestoreQuestionSize])
@@ -56,16 +71,19 @@ void ComposeRestoreQuestion(const char* folder, char text[RestoreQuestionSize])
     if (length == 0 || length >= sizeof full || !ComposePath(prefix, full, "\\") ||
         !NewestCoreFileTime(prefix, true, backupTime))
         return;
-    char when[kWhenSize];
-    ComposeWhen(backupTime, when);
-    AppendText(text, RestoreQuestionSize, kBackupLine, full, kSavedText);
-    AppendText(text, RestoreQuestionSize, when);
-
+    char backupWhen[kWhenSize];
+    char hostWhen[kWhenSize];
     FILETIME hostTime;
-    if (!NewestCoreFileTime(homeDir, false, hostTime))
+    bool hostSaved = NewestCoreFileTime(homeDir, false, hostTime);
+    if (hostSaved)
+        ComposeBothWhens(backupTime, hostTime, backupWhen, hostWhen);
+    else
+        ComposeWhen(backupTime, TIME_NOSECONDS, backupWhen);
+    AppendText(text, RestoreQuestionSize, kBackupLine, full, kSavedText);
+    AppendText(text, RestoreQuestionSize, backupWhen);
+    if (!hostSaved)
         return;
-    ComposeWhen(hostTime, when);
-    AppendText(text, RestoreQuestionSize, kHostLine, when);
+    AppendText(text, RestoreQuestionSize, kHostLine, hostWhen);
 
     char current[PathBufferSize];
     length = GetCurrentDirectoryA(sizeof current, current);

@@ -446,7 +446,7 @@ const char kQuestion[] =
     "It is not recommended that you restore while Quorvane is running.\n"
     "Are you sure that you want to restore?";
 
-FILETIME At(int year, int month, int day, int hour, int minute)
+FILETIME At(int year, int month, int day, int hour, int minute, int second = 0)
 {
     SYSTEMTIME parts = {};
     parts.wYear = static_cast<WORD>(year);
@@ -454,6 +454,7 @@ FILETIME At(int year, int month, int day, int hour, int minute)
     parts.wDay = static_cast<WORD>(day);
     parts.wHour = static_cast<WORD>(hour);
     parts.wMinute = static_cast<WORD>(minute);
+    parts.wSecond = static_cast<WORD>(second);
     FILETIME time;
     SystemTimeToFileTime(&parts, &time);
     return time;
@@ -468,7 +469,7 @@ void SetLastWrite(const std::string& path, const FILETIME& time)
 }
 
 // A time as the user's settings show it, in local time.
-std::string Shown(const FILETIME& time)
+std::string Shown(const FILETIME& time, DWORD timeFlags = TIME_NOSECONDS)
 {
     FILETIME local;
     SYSTEMTIME parts;
@@ -476,7 +477,7 @@ std::string Shown(const FILETIME& time)
     FileTimeToSystemTime(&local, &parts);
     char date[64], clock[64];
     GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
-    GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &parts, nullptr, clock, sizeof clock);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, timeFlags, &parts, nullptr, clock, sizeof clock);
     return std::string(date) + " " + clock;
 }
 
@@ -486,7 +487,8 @@ std::string Shown(const FILETIME& time)
 TEST_F(RestoreTest, TheQuestionSaysWhenTheBackupsDataAndTheHostsWereSaved)
 {
     BackUpNow();
-    const FILETIME older = At(2024, 3, 4, 5, 6), newer = At(2025, 7, 8, 9, 10), newest = At(2026, 11, 12, 13, 14);
+    const FILETIME older = At(2024, 3, 4, 5, 6), newer = At(2025, 7, 8, 9, 10), newest = At(2026, 11, 12, 13, 14, 40);
+    const FILETIME sameMinute = At(2026, 11, 12, 13, 14, 10);
     std::string current = cwd.Path().substr(0, cwd.Path().size() - 1);
     std::string backupLine = "\n\nBackup: " + cwd.Path() + "AUTOSAVE, saved ";
     std::string olderLine = "\nThis goes back to older data. What the restore replaces will be kept in a new "
@@ -501,6 +503,9 @@ TEST_F(RestoreTest, TheQuestionSaysWhenTheBackupsDataAndTheHostsWereSaved)
          kQuestion + backupLine + Shown(newer) + "\nQuorvane's data: saved " + Shown(newest) + olderLine},
         {"the backup's newer", newest, newer,
          kQuestion + backupLine + Shown(newest) + "\nQuorvane's data: saved " + Shown(newer)},
+        // Two times that would read the same though one is called older are shown to the second.
+        {"both in one minute", sameMinute, newest,
+         kQuestion + backupLine + Shown(sameMinute, 0) + "\nQuorvane's data: saved " + Shown(newest, 0) + olderLine},
     };
     for (const Case& c : cases) {
         for (const char* name : CoreFiles) {
