@@ -12,7 +12,7 @@ const char kKeptFolderName[] = "\"Before restore ...\"";
 // A kept folder on the disk, and what the next restore does when it finds it:
 //
 //   state      on disk                                                  the next restore
-//   made       the folder, empty (the process ended before the marker)  nothing: it holds nothing
+//   made       the folder, empty (the process ended before the marker)  removes it: it holds nothing
 //   keeping    the marker; some kept files, the last perhaps staged     deletes what the layout holds
 //   finished   no marker; every file kept whole, the core set flushed   nothing: it is the user's
 //
@@ -139,9 +139,13 @@ void RemoveUnfinishedKeptFolders()
     char prefix[PathBufferSize];
     char marker[PathBufferSize];
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ComposePath(prefix, entry.cFileName, "\\") &&
-            ComposeMarkerPath(marker, prefix) && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES)
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !ComposePath(prefix, entry.cFileName, "\\") ||
+            !ComposeMarkerPath(marker, prefix))
+            continue;
+        if (GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES)
             RemoveKeptFolder(prefix);
+        else
+            RemoveDirectoryA(prefix);  // goes only when empty: a restore ended before its marker
     } while (FindNextFileA(find, &entry));
     FindClose(find);
 }

@@ -429,11 +429,15 @@ TEST_F(RestoreTest, TheNextRestoreRemovesWhatAnUnfinishedKeptFolderHoldsAndNothi
     WriteFile(withNotes + "Hollowkeep copy unfinished", "");
     MakeFolder(withNotes + "notes\\");
     WriteFile(withNotes + "notes\\mine.txt", "the user's");
+    // A restore ended between making its folder and marking it left the folder empty.
+    const std::string empty = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.03\\");
+    MakeFolder(empty);
     BackUpNow();
 
     RestoreFromFolder("AUTOSAVE");
 
     EXPECT_FALSE(Exists(unfinished));
+    EXPECT_FALSE(Exists(empty));
     EXPECT_EQ((Names{"notes"}), ListFolder(withNotes));
     EXPECT_EQ("the user's", ReadFile(withNotes + "notes\\mine.txt"));
     EXPECT_EQ((Names{"Hollowkeep unfinished copies", "Lineage", "Portraits", "biome.qvs"}), ListFolder(finished));
