@@ -505,23 +505,24 @@ struct PhaseRow {
 const Yardstick kNoYardstick = {kNone, kShownOnly, 0};
 
 // In this order: each phase starts from the backup folder that the one before left, and the
-// restores from a backup equal to the host. The pairs of short passes, whose ratios vary the most,
-// get the most rounds.
+// restores from a backup equal to the host. Rounds by how much a pair's ratio varied from round to
+// round, so that two runs agree within 0.03: the repeat over the plain loop (a tenth of a second a
+// pass) and the churn over the full copy (its backups now and then half as long again) the most.
 const PhaseRow kPhases[] = {
     {"S changed", kSetS, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
      nullptr, {{kPlain, kRatioS, 5}, {kDirect, kCostS, 5}}},
     {"X changed", kSetX, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
-     nullptr, {{kPlain, kRatioX, 3}, {kDirect, kCostX, 3}}},
+     nullptr, {{kPlain, kRatioX, 7}, {kDirect, kCostX, 7}}},
     {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, kBackup, nullptr,
-     {{kPlain, kLimitX, 10}, {kFull, kRepeatX, 2}}},
+     {{kPlain, kLimitX, 20}, {kFull, kRepeatX, 2}}},
     {"X churn", kSetX, "1 % of the pictures rewritten and 1 % new since the earlier backup", PicturesChurned,
-     kBackup, nullptr, {{kPlain, kShownOnly, 2}, {kFull, kChurnX, 2}}},
+     kBackup, nullptr, {{kPlain, kShownOnly, 2}, {kFull, kChurnX, 24}}},
     {"X restore unchanged", kSetX, "the host equal to the backup", HostEqualsBackup, kRestore, HostMatchesBackup,
-     {{kFullRestore, kRestoreX, 2}, kNoYardstick}},
+     {{kFullRestore, kRestoreX, 3}, kNoYardstick}},
     {"X restore after churn", kSetX, "1 % of the host's pictures rewritten since the backup",
-     HostPicturesChurned, kRestore, HostMatchesBackup, {{kFullRestore, kRestoreChurnX, 2}, kNoYardstick}},
+     HostPicturesChurned, kRestore, HostMatchesBackup, {{kFullRestore, kRestoreChurnX, 3}, kNoYardstick}},
     {"S first", kSetS, "no backup folder yet", NoBackupFolder, kBackup, nullptr,
-     {{kPlain, kShownOnly, 4}, {kDirect, kCostFirstS, 4}}},
+     {{kPlain, kShownOnly, 8}, {kDirect, kCostFirstS, 8}}},
 };
 
 // Each yardstick's times beside the product's of the same rounds, in seconds.
