@@ -673,6 +673,21 @@ long ListingKiB(const char* root)
     return (bytes + kKiB - 1) / kKiB;
 }
 
+// What a restore of X leaves in the Windows heaps, its listings among them: measured over a second
+// restore, so that what the first call of anything allocates for good does not count.
+bool ProbeRestoreHeap(const char* root, long& growthBytes)
+{
+    if (!UseSet(root, kSets[kSetX]) || !RunRestore())
+        return false;
+    long before = HeapBytesInUse();
+    if (!RunRestore())
+        return false;
+    long after = HeapBytesInUse();
+    growthBytes = after - before;
+    std::printf("Windows heaps in use around a restore of X: before %ld bytes, after %ld bytes\n", before, after);
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: hollowkeep_bench ROOT [ROUNDS] | hollowkeep_bench --plain-memory ROOT\n");
@@ -686,6 +701,9 @@ int Benchmark(const char* root, int rounds)
         return kExitFailed;
     long listingKiB = ListingKiB(root);
     std::printf("listing of X's copies of pictures, held while the backup walks them: %ld KiB\n", listingKiB);
+    long restoreHeapBytes = 0;
+    if (!ProbeRestoreHeap(root, restoreHeapBytes))
+        return kExitFailed;
     Spread figures[kFigureCount] = {};
     for (const PhaseRow& phase : kPhases)
         if (!TimePhase(root, phase, rounds, figures))
@@ -696,15 +714,17 @@ int Benchmark(const char* root, int rounds)
     // 0.2 to 1 MiB there, the same for the plain loop. What the program itself keeps lives in the
     // Windows heaps, so the growth target is judged there; the working set is reported beside it.
     long heapGrowthKiB = (growth.heapBytes + kKiB - 1) / kKiB;
-    bool met = heapGrowthKiB <= kGrowthTargetKiB && listingKiB >= 0 && listingKiB <= kListingTargetKiB;
+    long restoreHeapGrowthKiB = (restoreHeapBytes + kKiB - 1) / kKiB;
+    bool met = heapGrowthKiB <= kGrowthTargetKiB && restoreHeapGrowthKiB <= kGrowthTargetKiB && listingKiB >= 0 &&
+               listingKiB <= kListingTargetKiB;
     std::printf("targets, each at most:");
     for (const Figure& figure : kFigures) {
         double value = figures[&figure - kFigures].median;
         met = met && value <= figure.target;
         std::printf(" %s %.2f%s,", figure.name, figure.target, value <= figure.target ? "" : " (MISSED)");
     }
-    std::printf(" heap growth %ld KiB, listing %ld KiB: %s\n", kGrowthTargetKiB, kListingTargetKiB,
-                met ? "met" : "MISSED");
+    std::printf(" heap growth of a backup and of a restore %ld KiB, listing %ld KiB: %s\n", kGrowthTargetKiB,
+                kListingTargetKiB, met ? "met" : "MISSED");
     // Each figure with the interquartile range of its rounds' ratios beside it.
     std::printf("bench:");
     for (const Figure& figure : kFigures) {
@@ -715,7 +735,8 @@ int Benchmark(const char* root, int rounds)
         std::printf(figure.format, spread.upper - spread.lower);
         std::printf(")");
     }
-    std::printf(" ws_growth_kib=%ld heap_growth_kib=%ld\n", growth.workingSetKiB, heapGrowthKiB);
+    std::printf(" ws_growth_kib=%ld heap_growth_kib=%ld restore_heap_growth_kib=%ld\n", growth.workingSetKiB,
+                heapGrowthKiB, restoreHeapGrowthKiB);
     return met ? 0 : kExitTargetMissed;
 }
 
