@@ -1,7 +1,8 @@
-// Times BackupToFolder against its yardsticks on the save sets that scripts/bench lays out, in the
-// phases of one table: the plain loop of the same platform calls, the full copy (every file staged
-// and placed) and the direct copies of the backup before staging. Also reports the peak working set
-// and the Windows heaps after a backup of each set, and the size of the listing of X's copies.
+// Times BackupToFolder and RestoreFromFolder against their yardsticks on the save sets that
+// scripts/bench lays out, in the phases of one table: the plain loop of the same platform calls,
+// the full copy (every file staged and placed), the direct copies of the backup before staging, and
+// the restore of every file. Also reports the peak working set and the Windows heaps after a backup
+// of each set, and the size of the listing of X's copies.
 //   hollowkeep_bench ROOT [ROUNDS]       ROOT holds S\ and X\ (home, portraits, lineage, run)
 //   hollowkeep_bench --plain-memory ROOT the working sets of the plain loop alone, for comparison
 // Exit status: 0 targets met, 1 the benchmark could not run, 3 a target was missed.
@@ -9,6 +10,7 @@
 #include "PlainWalk.h"
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
+#include "backup/Restore.h"
 #include "fileops/FolderListing.h"
 #include "host/HostSettings.h"
 
@@ -23,7 +25,7 @@
 
 namespace {
 
-const int kDefaultRounds = 6;  // a multiple of 6, so that every order of the three comes up as often
+const int kDefaultRounds = 6;  // even, so that each yardstick runs before the product as often as after
 const long kGrowthTargetKiB = 64;
 const long kListingTargetKiB = 2048;  // the listing of X's pictures, the largest a backup holds
 const long kKiB = 1024;
@@ -47,8 +49,11 @@ BOOL WINAPI Silent(UINT)
     return TRUE;
 }
 
-int WINAPI CountErrorBox(HWND, LPCSTR text, LPCSTR, UINT)
+// The restore's question is answered Yes; every other box tells a failure.
+int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT type)
 {
+    if ((type & MB_TYPEMASK) == MB_YESNO)
+        return IDYES;
     ++errorBoxes;
     std::fprintf(stderr, "error box: %s\n", text);
     return IDOK;
@@ -94,11 +99,23 @@ bool UseSet(const char* root, const char* set)
     return true;
 }
 
-bool RunBackup()
+typedef void (*Operation)(const char* folder);
+
+bool RunQuietly(Operation operation)
 {
     int before = errorBoxes;
-    BackupToFolder(kBackupFolder);
+    operation(kBackupFolder);
     return errorBoxes == before;
+}
+
+bool RunBackup()
+{
+    return RunQuietly(BackupToFolder);
+}
+
+bool RunRestore()
+{
+    return RunQuietly(RestoreFromFolder);
 }
 
 // Every yardstick must leave every file of the set in place, and the same number as the others.
@@ -124,6 +141,11 @@ bool RunDirect()
     return CountedAll(DirectBackup(kBackupFolder));
 }
 
+bool RunFullRestore()
+{
+    return CountedAll(FullRestore(kBackupFolder));
+}
+
 typedef bool (*Run)();
 
 struct Contender {
@@ -131,18 +153,16 @@ struct Contender {
     Run run;
 };
 
+const int kNone = -1;
 const int kBackup = 0;
 const int kPlain = 1;
 const int kFull = 2;
 const int kDirect = 3;
-const Contender kContenders[] = {
-    {"BackupToFolder", RunBackup}, {"plain loop", RunPlain}, {"full copy", RunFull}, {"direct copies", RunDirect}};
-
-// A phase times three: BackupToFolder and two yardsticks, in every order of the three, so that none
-// always meets the caches another left.
-const int kSlotCount = 3;
-const int kOrderCount = 6;
-const int kOrders[kOrderCount][kSlotCount] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+const int kRestore = 4;
+const int kFullRestore = 5;
+const Contender kContenders[] = {{"BackupToFolder", RunBackup}, {"plain loop", RunPlain},
+                                 {"full copy", RunFull},        {"direct copies", RunDirect},
+                                 {"RestoreFromFolder", RunRestore}, {"full restore", RunFullRestore}};
 
 double Timed(Run run, bool& ok)
 {
@@ -154,11 +174,28 @@ double Timed(Run run, bool& ok)
     return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double Median(std::vector<double> values)
+// The value below which a share p of sorted values lies, between neighbours where it falls between.
+double Quantile(const std::vector<double>& sorted, double p)
+{
+    double at = p * static_cast<double>(sorted.size() - 1);
+    size_t below = static_cast<size_t>(at);
+    size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (sorted[above] - sorted[below]) * (at - static_cast<double>(below));
+}
+
+struct Spread {
+    double lower, median, upper;  // the quartiles
+};
+
+Spread SpreadOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {Quantile(values, 0.25), Quantile(values, 0.5), Quantile(values, 0.75)};
+}
+
+double Median(const std::vector<double>& values)
+{
+    return SpreadOf(values).median;
 }
 
 long PeakWorkingSetKiB()
@@ -255,8 +292,8 @@ bool DeleteTree(const char* folder)
     return RemoveDirectoryA(folder) && deleted;
 }
 
-// How a phase sets up each pass's state, outside the timed part.
-typedef bool (*Prepare)();
+// How a phase sets up each pass's state, and checks what the product left, outside the timed part.
+typedef bool (*Step)();
 
 // Gone before every pass of the first-copy phase.
 bool NoBackupFolder()
@@ -265,6 +302,27 @@ bool NoBackupFolder()
         return true;
     std::fprintf(stderr, "cannot empty %s\n", kBackupFolder);
     return false;
+}
+
+// What a restore keeps of the host's files goes into a new folder of the current directory each
+// time: gone before every pass, so that none piles up over the rounds.
+const char kSafetyCopies[] = "Before restore *";
+
+bool NoSafetyCopies()
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(kSafetyCopies, &entry);
+    bool deleted = true;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                deleted = DeleteTree(entry.cFileName) && deleted;
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    if (!deleted)
+        std::fprintf(stderr, "cannot delete the folders \"%s\"\n", kSafetyCopies);
+    return deleted;
 }
 
 // Every pass leaves a complete backup of the set, and nothing else writes between passes.
@@ -303,8 +361,8 @@ bool Rewrite(const char* folder, const char* name)
     return set;
 }
 
-// act(folder, name, index) for each file of folder, index counting files in the order of the walk.
-typedef bool (*FileAction)(const char* folder, const char* name, int index);
+// act(folder, entry, index) for each file of folder, index counting files in the order of the walk.
+typedef bool (*FileAction)(const char* folder, const WIN32_FIND_DATAA& entry, int index);
 
 bool ForEachFile(const char* folder, FileAction act)
 {
@@ -318,16 +376,16 @@ bool ForEachFile(const char* folder, FileAction act)
     if (done) {
         do {
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                done = act(folder, entry.cFileName, index++);
+                done = act(folder, entry, index++);
         } while (done && FindNextFileA(find, &entry));
         FindClose(find);
     }
     return done;
 }
 
-bool RewriteFile(const char* folder, const char* name, int)
+bool RewriteFile(const char* folder, const WIN32_FIND_DATAA& entry, int)
 {
-    return Rewrite(folder, name);
+    return Rewrite(folder, entry.cFileName);
 }
 
 bool EverySourceRewritten()
@@ -340,13 +398,13 @@ bool EverySourceRewritten()
 // One picture in a hundred rewritten, and one in a hundred new to the backup: its copy is gone.
 const int kChurnEvery = 100;
 
-bool ChurnPicture(const char* folder, const char* name, int index)
+bool ChurnPicture(const char* folder, const WIN32_FIND_DATAA& entry, int index)
 {
     Path copy;
     if (index % kChurnEvery == 0)
-        return Rewrite(folder, name);
+        return Rewrite(folder, entry.cFileName);
     if (index % kChurnEvery == kChurnEvery / 2)
-        return PictureCopy(copy, name) && DeleteFileA(copy);
+        return PictureCopy(copy, entry.cFileName) && DeleteFileA(copy);
     return true;
 }
 
@@ -356,8 +414,62 @@ bool PicturesChurned()
     return ForEachFile(portraitDir, ChurnPicture);
 }
 
-// The figures of the last line, in its order, each BackupToFolder's median over a yardstick's.
-enum FigureId { kRatioS, kRatioX, kCostS, kCostX, kCostFirstS, kRepeatX, kLimitX, kChurnX, kFigureCount };
+// Every pass of a restore phase leaves the host equal to the backup.
+bool HostEqualsBackup()
+{
+    return NoSafetyCopies();
+}
+
+bool RewriteEveryHundredth(const char* folder, const WIN32_FIND_DATAA& entry, int index)
+{
+    return index % kChurnEvery != 0 || Rewrite(folder, entry.cFileName);
+}
+
+// One host picture in a hundred rewritten since the backup; none missing from the host, since each
+// new name in a folder of 20,000 costs Wine a read of the whole folder.
+bool HostPicturesChurned()
+{
+    NextWriteTime();
+    return NoSafetyCopies() && ForEachFile(portraitDir, RewriteEveryHundredth);
+}
+
+FolderListing* hostCopies = nullptr;  // the backup's pictures, while HostMatchesBackup walks the host's
+
+bool MatchesItsCopy(const char*, const WIN32_FIND_DATAA& entry, int)
+{
+    return ListsSameFile(hostCopies, entry);
+}
+
+// After a restore every host picture has its copy's size and times: a restore that left a changed
+// picture as it was would show here and not in its time.
+bool HostMatchesBackup()
+{
+    Path copies;
+    if (!PictureCopy(copies, ""))
+        return false;
+    hostCopies = ReadFolderListing(copies);
+    bool matches = hostCopies && ForEachFile(portraitDir, MatchesItsCopy);
+    ReleaseFolderListing(hostCopies);
+    hostCopies = nullptr;
+    if (!matches)
+        std::fprintf(stderr, "the restore left host pictures that differ from their copies\n");
+    return matches;
+}
+
+// The figures of the last line, in its order, each the product's time over a yardstick's.
+enum FigureId {
+    kRatioS,
+    kRatioX,
+    kCostS,
+    kCostX,
+    kCostFirstS,
+    kRepeatX,
+    kLimitX,
+    kChurnX,
+    kRestoreX,
+    kRestoreChurnX,
+    kFigureCount
+};
 const int kShownOnly = -1;  // a ratio printed with its phase, not a figure of its own
 
 struct Figure {
@@ -366,44 +478,73 @@ struct Figure {
     const char* format;
 };
 const Figure kFigures[kFigureCount] = {
-    {"ratio_S", 1.05, "%.2f"},  {"ratio_X", 1.05, "%.2f"},      {"cost_S", 1.3, "%.2f"},
-    {"cost_X", 1.3, "%.2f"},    {"cost_first_S", 1.3, "%.2f"}, {"repeat_X", 0.05, "%.3f"},
-    {"limit_X", 1.2, "%.2f"},   {"churn_X", 0.1, "%.3f"}};
+    {"ratio_S", 1.05, "%.2f"},   {"ratio_X", 1.05, "%.2f"},          {"cost_S", 1.3, "%.2f"},
+    {"cost_X", 1.3, "%.2f"},     {"cost_first_S", 1.3, "%.2f"},      {"repeat_X", 0.05, "%.3f"},
+    {"limit_X", 1.2, "%.2f"},    {"churn_X", 0.1, "%.3f"},           {"restore_X", 0.05, "%.3f"},
+    {"restore_churn_X", 0.15, "%.3f"}};
 
-// A phase: one set, how each pass's state is set up, BackupToFolder and its two yardsticks, and the
-// figure that BackupToFolder over each yardstick yields.
+struct Yardstick {
+    int contender;     // kNone where a phase has only one
+    int figure;        // what the product's time over this one's yields
+    int roundsFactor;  // times the rounds asked for: quick or noisy pairs get more
+};
+
+// A phase: one set, how each pass's state is set up, the product, what is checked after each of
+// its passes, and its yardsticks.
+const int kMaxYardsticks = 2;
 struct PhaseRow {
     const char* name;
     int set;
     const char* state;
-    Prepare prepare;
-    int roundsFactor;  // times the rounds asked for: quick or noisy phases get more
-    int yardsticks[kSlotCount - 1];
-    int figures[kSlotCount - 1];
+    Step prepare;
+    int product;
+    Step check;  // null when there is nothing to check
+    Yardstick yardsticks[kMaxYardsticks];
 };
 
-// In this order: each phase starts from the backup folder that the one before left. A pass over S
-// takes a sixth of one over X and varies more, and first copies into an empty folder vary the most.
+const Yardstick kNoYardstick = {kNone, kShownOnly, 0};
+
+// In this order: each phase starts from the backup folder that the one before left, and the
+// restores from a backup equal to the host. Rounds by how much a pair's ratio varied from round to
+// round, so that two runs agree within 0.03: the repeat over the plain loop (a tenth of a second a
+// pass) and the churn over the full copy (its backups now and then half as long again) the most.
 const PhaseRow kPhases[] = {
-    {"S changed", kSetS, "every host file written since the earlier backup", EverySourceRewritten, 3,
-     {kPlain, kDirect}, {kRatioS, kCostS}},
-    {"X changed", kSetX, "every host file written since the earlier backup", EverySourceRewritten, 1,
-     {kPlain, kDirect}, {kRatioX, kCostX}},
-    {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, 1, {kPlain, kFull},
-     {kLimitX, kRepeatX}},
-    {"X churn", kSetX, "1 % of the pictures rewritten and 1 % new since the earlier backup", PicturesChurned, 1,
-     {kPlain, kFull}, {kShownOnly, kChurnX}},
-    {"S first", kSetS, "no backup folder yet", NoBackupFolder, 2, {kPlain, kDirect}, {kShownOnly, kCostFirstS}},
+    {"S changed", kSetS, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
+     nullptr, {{kPlain, kRatioS, 5}, {kDirect, kCostS, 5}}},
+    {"X changed", kSetX, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
+     nullptr, {{kPlain, kRatioX, 7}, {kDirect, kCostX, 7}}},
+    {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, kBackup, nullptr,
+     {{kPlain, kLimitX, 20}, {kFull, kRepeatX, 2}}},
+    {"X churn", kSetX, "1 % of the pictures rewritten and 1 % new since the earlier backup", PicturesChurned,
+     kBackup, nullptr, {{kPlain, kShownOnly, 2}, {kFull, kChurnX, 24}}},
+    {"X restore unchanged", kSetX, "the host equal to the backup", HostEqualsBackup, kRestore, HostMatchesBackup,
+     {{kFullRestore, kRestoreX, 3}, kNoYardstick}},
+    {"X restore after churn", kSetX, "1 % of the host's pictures rewritten since the backup",
+     HostPicturesChurned, kRestore, HostMatchesBackup, {{kFullRestore, kRestoreChurnX, 3}, kNoYardstick}},
+    {"S first", kSetS, "no backup folder yet", NoBackupFolder, kBackup, nullptr,
+     {{kPlain, kShownOnly, 8}, {kDirect, kCostFirstS, 8}}},
 };
 
-// Times in seconds by slot: BackupToFolder first, then the row's yardsticks.
-struct Timings {
-    std::vector<double> seconds[kSlotCount];
+// Each yardstick's times beside the product's of the same rounds, in seconds.
+struct Pairs {
+    std::vector<double> product;
+    std::vector<double> yardstick;
 };
+struct Timings {
+    Pairs pairs[kMaxYardsticks];
+};
+
+const int kProductSlot = -1;  // a slot of a round: the product, or the index of a yardstick
+const int kMaxPasses = kMaxYardsticks + 1;
 
 int ContenderIn(const PhaseRow& phase, int slot)
 {
-    return slot == 0 ? kBackup : phase.yardsticks[slot - 1];
+    return slot == kProductSlot ? phase.product : phase.yardsticks[slot].contender;
+}
+
+int RoundsOf(const Yardstick& yardstick, int rounds)
+{
+    return yardstick.contender == kNone ? 0 : yardstick.roundsFactor * rounds;
 }
 
 bool Pass(const PhaseRow& phase, int slot, double& seconds)
@@ -411,75 +552,110 @@ bool Pass(const PhaseRow& phase, int slot, double& seconds)
     const Contender& contender = kContenders[ContenderIn(phase, slot)];
     bool ok = phase.prepare();
     seconds = ok ? Timed(contender.run, ok) : 0;
+    if (ok && slot == kProductSlot && phase.check)
+        ok = phase.check();
     if (!ok)
         std::fprintf(stderr, "%s: %s failed\n", phase.name, contender.label);
     return ok;
 }
 
-void PrintRound(const PhaseRow& phase, const Timings& timings, int round)
+// The product in the middle of the yardsticks due in this round, so that it runs right beside each,
+// and the order turned round every other round, so that each runs before it as often as after it.
+int RoundOrder(const PhaseRow& phase, int round, int rounds, int order[kMaxPasses])
 {
+    int due[kMaxYardsticks];
+    int dueCount = 0;
+    for (int i = 0; i < kMaxYardsticks; ++i)
+        if (round < RoundsOf(phase.yardsticks[i], rounds))
+            due[dueCount++] = i;
+    int count = 0;
+    for (int i = 0; i < dueCount; ++i) {
+        if (i == dueCount / 2)
+            order[count++] = kProductSlot;
+        order[count++] = due[i];
+    }
+    if (round % 2)
+        std::reverse(order, order + count);
+    return count;
+}
+
+bool RunRound(const PhaseRow& phase, int round, int rounds, Timings& timings)
+{
+    int order[kMaxPasses];
+    double seconds[kMaxPasses];
+    double productSeconds = 0;
+    int count = RoundOrder(phase, round, rounds, order);
     std::printf("%s round %d:", phase.name, round + 1);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        std::printf("%s%s %.3f s", slot ? ", " : " ", kContenders[ContenderIn(phase, slot)].label,
-                    timings.seconds[slot].back());
+    for (int i = 0; i < count; ++i) {
+        if (!Pass(phase, order[i], seconds[i]))
+            return false;
+        if (order[i] == kProductSlot)
+            productSeconds = seconds[i];
+        std::printf("%s%s %.3f s", i ? ", " : " ", kContenders[ContenderIn(phase, order[i])].label, seconds[i]);
+    }
     std::printf("\n");
     std::fflush(stdout);
+    for (int i = 0; i < count; ++i) {
+        if (order[i] == kProductSlot)
+            continue;
+        timings.pairs[order[i]].product.push_back(productSeconds);
+        timings.pairs[order[i]].yardstick.push_back(seconds[i]);
+    }
+    return true;
+}
+
+int PhaseRounds(const PhaseRow& phase, int rounds)
+{
+    int most = 0;
+    for (const Yardstick& yardstick : phase.yardsticks)
+        most = std::max(most, RoundsOf(yardstick, rounds));
+    return most;
 }
 
 bool RunPhase(const PhaseRow& phase, int rounds, Timings& timings)
 {
     double seconds;
     // One untimed pass of each first: the first pass over a set meets cold caches, whichever runs it.
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!Pass(phase, slot, seconds))
+    if (!Pass(phase, kProductSlot, seconds))
+        return false;
+    for (int slot = 0; slot < kMaxYardsticks; ++slot)
+        if (phase.yardsticks[slot].contender != kNone && !Pass(phase, slot, seconds))
             return false;
-    }
-    for (int round = 0; round < rounds; ++round) {
-        for (int slot : kOrders[round % kOrderCount]) {
-            if (!Pass(phase, slot, seconds))
-                return false;
-            timings.seconds[slot].push_back(seconds);
-        }
-        PrintRound(phase, timings, round);
-    }
+    for (int round = 0; round < PhaseRounds(phase, rounds); ++round)
+        if (!RunRound(phase, round, rounds, timings))
+            return false;
     return true;
 }
 
-// The ratio of the medians is the figure; the median of the rounds' own ratios, whose passes ran
-// close together, is shown beside it as a check on the machine's drift over the run.
-double Ratio(const PhaseRow& phase, const Timings& timings, int slot)
+// The figure is the median of the rounds' own ratios, each of two passes that ran back to back, so
+// that the machine's drift over the run falls out; their interquartile range shows how far it is
+// to be trusted.
+Spread PairedRatio(const PhaseRow& phase, const Pairs& pairs, int slot)
 {
-    const std::vector<double>& top = timings.seconds[0];
-    const std::vector<double>& bottom = timings.seconds[slot];
-    std::vector<double> roundRatios;
-    for (size_t i = 0; i < top.size(); ++i)
-        roundRatios.push_back(top[i] / bottom[i]);
-    double ratio = Median(top) / Median(bottom);
-    std::printf("%s: %s / %s %.3f (median of the rounds' ratios %.3f)\n", phase.name, kContenders[kBackup].label,
-                kContenders[ContenderIn(phase, slot)].label, ratio, Median(roundRatios));
-    return ratio;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < pairs.product.size(); ++i)
+        ratios.push_back(pairs.product[i] / pairs.yardstick[i]);
+    Spread spread = SpreadOf(ratios);
+    std::printf("%s: %s / %s %.3f, interquartile range %.3f to %.3f (%.3f), %d rounds; medians %.3f s and %.3f s\n",
+                phase.name, kContenders[phase.product].label, kContenders[ContenderIn(phase, slot)].label,
+                spread.median, spread.lower, spread.upper, spread.upper - spread.lower,
+                static_cast<int>(ratios.size()), Median(pairs.product), Median(pairs.yardstick));
+    return spread;
 }
 
-void PrintMedians(const PhaseRow& phase, const Timings& timings, int rounds)
-{
-    std::printf("%s (%s): %d files, %d rounds, medians:", phase.name, phase.state, setFiles, rounds);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        std::printf("%s%s %.3f s", slot ? ", " : " ", kContenders[ContenderIn(phase, slot)].label,
-                    Median(timings.seconds[slot]));
-    std::printf("\n");
-}
-
-bool TimePhase(const char* root, const PhaseRow& phase, int rounds, double figures[kFigureCount])
+bool TimePhase(const char* root, const PhaseRow& phase, int rounds, Spread figures[kFigureCount])
 {
     Timings timings;
-    rounds *= phase.roundsFactor;
     if (!UseSet(root, kSets[phase.set]) || !RunPhase(phase, rounds, timings))
         return false;
-    PrintMedians(phase, timings, rounds);
-    for (int slot = 1; slot < kSlotCount; ++slot) {
-        double ratio = Ratio(phase, timings, slot);
-        if (phase.figures[slot - 1] != kShownOnly)
-            figures[phase.figures[slot - 1]] = ratio;
+    std::printf("%s (%s): %d files\n", phase.name, phase.state, setFiles);
+    for (int slot = 0; slot < kMaxYardsticks; ++slot) {
+        const Yardstick& yardstick = phase.yardsticks[slot];
+        if (yardstick.contender == kNone)
+            continue;
+        Spread ratio = PairedRatio(phase, timings.pairs[slot], slot);
+        if (yardstick.figure != kShownOnly)
+            figures[yardstick.figure] = ratio;
     }
     std::fflush(stdout);
     return true;
@@ -497,6 +673,21 @@ long ListingKiB(const char* root)
     return (bytes + kKiB - 1) / kKiB;
 }
 
+// What a restore of X leaves in the Windows heaps, its listings among them: measured over a second
+// restore, so that what the first call of anything allocates for good does not count.
+bool ProbeRestoreHeap(const char* root, long& growthBytes)
+{
+    if (!UseSet(root, kSets[kSetX]) || !RunRestore())
+        return false;
+    long before = HeapBytesInUse();
+    if (!RunRestore())
+        return false;
+    long after = HeapBytesInUse();
+    growthBytes = after - before;
+    std::printf("Windows heaps in use around a restore of X: before %ld bytes, after %ld bytes\n", before, after);
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: hollowkeep_bench ROOT [ROUNDS] | hollowkeep_bench --plain-memory ROOT\n");
@@ -510,7 +701,10 @@ int Benchmark(const char* root, int rounds)
         return kExitFailed;
     long listingKiB = ListingKiB(root);
     std::printf("listing of X's copies of pictures, held while the backup walks them: %ld KiB\n", listingKiB);
-    double figures[kFigureCount] = {};
+    long restoreHeapBytes = 0;
+    if (!ProbeRestoreHeap(root, restoreHeapBytes))
+        return kExitFailed;
+    Spread figures[kFigureCount] = {};
     for (const PhaseRow& phase : kPhases)
         if (!TimePhase(root, phase, rounds, figures))
             return kExitFailed;
@@ -520,21 +714,29 @@ int Benchmark(const char* root, int rounds)
     // 0.2 to 1 MiB there, the same for the plain loop. What the program itself keeps lives in the
     // Windows heaps, so the growth target is judged there; the working set is reported beside it.
     long heapGrowthKiB = (growth.heapBytes + kKiB - 1) / kKiB;
-    bool met = heapGrowthKiB <= kGrowthTargetKiB && listingKiB >= 0 && listingKiB <= kListingTargetKiB;
+    long restoreHeapGrowthKiB = (restoreHeapBytes + kKiB - 1) / kKiB;
+    bool met = heapGrowthKiB <= kGrowthTargetKiB && restoreHeapGrowthKiB <= kGrowthTargetKiB && listingKiB >= 0 &&
+               listingKiB <= kListingTargetKiB;
     std::printf("targets, each at most:");
     for (const Figure& figure : kFigures) {
-        double value = figures[&figure - kFigures];
+        double value = figures[&figure - kFigures].median;
         met = met && value <= figure.target;
         std::printf(" %s %.2f%s,", figure.name, figure.target, value <= figure.target ? "" : " (MISSED)");
     }
-    std::printf(" heap growth %ld KiB, listing %ld KiB: %s\n", kGrowthTargetKiB, kListingTargetKiB,
-                met ? "met" : "MISSED");
+    std::printf(" heap growth of a backup and of a restore %ld KiB, listing %ld KiB: %s\n", kGrowthTargetKiB,
+                kListingTargetKiB, met ? "met" : "MISSED");
+    // Each figure with the interquartile range of its rounds' ratios beside it.
     std::printf("bench:");
     for (const Figure& figure : kFigures) {
+        const Spread& spread = figures[&figure - kFigures];
         std::printf(" %s=", figure.name);
-        std::printf(figure.format, figures[&figure - kFigures]);
+        std::printf(figure.format, spread.median);
+        std::printf("(iqr ");
+        std::printf(figure.format, spread.upper - spread.lower);
+        std::printf(")");
     }
-    std::printf(" ws_growth_kib=%ld heap_growth_kib=%ld\n", growth.workingSetKiB, heapGrowthKiB);
+    std::printf(" ws_growth_kib=%ld heap_growth_kib=%ld restore_heap_growth_kib=%ld\n", growth.workingSetKiB,
+                heapGrowthKiB, restoreHeapGrowthKiB);
     return met ? 0 : kExitTargetMissed;
 }
 
@@ -543,7 +745,7 @@ int Benchmark(const char* root, int rounds)
 int main(int argc, char** argv)
 {
     messageBeep = Silent;
-    messageBox = CountErrorBox;
+    messageBox = AnswerBox;
     Growth growth = {};
     if (argc == 3 && std::strcmp(argv[1], "--plain-memory") == 0)
         return ProbeWorkingSets(argv[2], RunPlain, "plain loop", growth) ? 0 : kExitFailed;

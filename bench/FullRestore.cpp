@@ -1,0 +1,34 @@
+#include "PlainBackup.h"
+#include "PlainWalk.h"
+
+#include "backup/BackupSet.h"
+#include "fileops/CopyFailures.h"
+#include "fileops/FileCopy.h"
+#include "fileops/FileSet.h"
+#include "host/HostSettings.h"
+
+namespace {
+
+int CopyBack(const char* prefix, const char* pattern, const char* hostDir)
+{
+    Path source;
+    return ComposePath(source, prefix, pattern) ? CopyMatchingFiles(source, hostDir, FALSE) : -1;
+}
+
+}  // namespace
+
+int FullRestore(const char* folder)
+{
+    ClearCopyFailures();
+    Path prefix, work;
+    FILETIME created[CoreFileCount];
+    if (!ComposePath(prefix, folder, "\\") ||
+        StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, work) != CoreFileCount)
+        return -1;
+    int total = 0;
+    Tally(total, CopyBack(prefix, kPictureRestorePattern, portraitDir));
+    Tally(total, CopyBack(prefix, kLineageRestorePattern, lineageDir));
+    bool placed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, work) == CoreFileCount;
+    Tally(total, placed ? CoreFileCount : -1);
+    return total;
+}
