@@ -39,7 +39,9 @@ static bool ShortenExistingPart(const char* full, char* name)
     return ComposePath(name, full, "");
 }
 
-bool NameFolder(const char* folder, char* name)
+// folder's full path, each part that exists by its short name, in capitals and ending in a
+// backslash, into name (PathBufferSize bytes); false when it does not fit.
+static bool NameFolder(const char* folder, char* name)
 {
     char full[PathBufferSize];
     char folderPath[PathBufferSize];

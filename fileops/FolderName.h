@@ -2,8 +2,5 @@
 // forward slashes, "." and "..", and an 8.3 short name all reach the same folder.
 #pragma once
 
-// folder's full path, each part that exists by its short name, in capitals and ending in a
-// backslash, into name (PathBufferSize bytes); false when it does not fit.
-bool NameFolder(const char* folder, char* name);
 // True when both can be named and folder is container or lies inside it.
 bool FolderIsWithin(const char* folder, const char* container);
