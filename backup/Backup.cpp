@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "BackupSet.h"
+#include "History.h"
 #include "OperationLock.h"
 #include "fileops/CopyFailures.h"
 #include "fileops/FileSet.h"
@@ -8,58 +9,125 @@
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
 
-#include <initializer_list>
-
 int backupInProgress = 0;
 
-// Before anything is copied: a core set that an interrupted backup left half placed is finished
-// or undone, then whatever else it left staged goes. Returns the core file that stands in the way,
-// or null.
-static const char* FinishInterruptedBackup(const char* prefix, char* path)
-{
-    FILETIME created[CoreFileCount];
-    int failed = RecoverFileSet(prefix, CoreFiles, CoreFileCount, created);
-    if (failed != CoreFileCount)
-        return CoreFiles[failed];
-    ClearStaging(prefix);
-    for (const char* subfolder : {kPictureSubfolder, kLineageSubfolder}) {
-        if (ComposePath(path, prefix, subfolder))
-            ClearStaging(path);
-    }
-    return nullptr;
-}
+static void NothingToDo() {}
+void (*afterCoreSetStaged)() = NothingToDo;
+
+static DWORD quietBackupError = 0;
 
 // The digit-named entries that pattern finds in hostDir, into a subfolder of the backup folder;
-// those whose copies still match are left as they are. An absent host folder is nothing to back
-// up, not a failure.
+// those whose copies still match are left as they are, and what the others replace is kept. An
+// absent host folder is nothing to back up, not a failure.
 static void BackupDigitNamedFiles(const char* hostDir, const char* pattern, const char* prefix,
-                                  const char* subfolder, char* source, char* destination)
+                                  const char* subfolder, const Keeping* keeping, char* source, char* destination)
 {
     if (!ComposePath(destination, prefix, subfolder))
         return;
     CreateDirectoryA(destination, nullptr);
     if (ComposePath(source, hostDir, pattern))
-        UpdateMatchingFilesFiltered(source, destination, StartsWithDigit);
+        UpdateMatchingFilesFiltered(source, destination, StartsWithDigit, keeping);
 }
 
-static void BackupAlbums(const char* prefix, char* source)
+static void BackupAlbums(const char* prefix, const Keeping* keeping, char* source)
 {
     if (ComposePath(source, homeDir, kAlbumPattern))
-        UpdateMatchingFiles(source, prefix);
+        UpdateMatchingFiles(source, prefix, keeping);
 }
 
-// The core set replaces the earlier one whole or not at all; the albums follow only a whole set.
-// Returns the core file that failed, or null.
-static const char* BackupCoreFilesAndAlbums(const char* prefix, char* source)
+// What a backup reads of the host's core set: sizes and last-write times, or false when one is missing.
+struct CoreSetState {
+    WIN32_FILE_ATTRIBUTE_DATA files[CoreFileCount];
+};
+
+// Returns the index of the first core file that is not there, or CoreFileCount.
+static int ReadCoreSetState(CoreSetState& state, char* path)
+{
+    for (int i = 0; i < CoreFileCount; ++i) {
+        if (!ComposePath(path, homeDir, CoreFiles[i]) ||
+            !GetFileAttributesExA(path, GetFileExInfoStandard, &state.files[i]))
+            return i;
+    }
+    return CoreFileCount;
+}
+
+static bool SameCoreSetState(const CoreSetState& before, const CoreSetState& after)
+{
+    for (int i = 0; i < CoreFileCount; ++i) {
+        const WIN32_FILE_ATTRIBUTE_DATA& a = before.files[i];
+        const WIN32_FILE_ATTRIBUTE_DATA& b = after.files[i];
+        if (a.nFileSizeHigh != b.nFileSizeHigh || a.nFileSizeLow != b.nFileSizeLow ||
+            CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) != 0)
+            return false;
+    }
+    return true;
+}
+
+// How one backup runs: quietly, a core set that changed during the copies stops it.
+struct BackupRun {
+    const char* prefix;
+    NewGeneration generation;
+    bool untorn;          // a quiet run checks the host's core set before and after
+    CoreSetState before;  // read before the first copy
+    bool torn;
+};
+
+// The core set replaces the earlier one whole or not at all, and the earlier one is kept; the
+// albums follow only a whole set. Returns the core file that failed, or null.
+static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
 {
     FILETIME created[CoreFileCount];
-    int failed = StageFileSet(homeDir, prefix, CoreFiles, CoreFileCount, created, source);
+    int failed = StageFileSet(homeDir, run.prefix, CoreFiles, CoreFileCount, created, source);
+    if (failed == CoreFileCount && run.untorn) {
+        afterCoreSetStaged();
+        CoreSetState after;
+        run.torn = ReadCoreSetState(after, source) != CoreFileCount || !SameCoreSetState(run.before, after);
+        if (run.torn) {
+            DiscardFileSet(run.prefix, CoreFiles, CoreFileCount);
+            return nullptr;
+        }
+    }
+    const char* keepDir = run.generation.prefix[0] ? run.generation.keepDirs[kTopArea] : nullptr;
+    bool earlierStands;
     if (failed == CoreFileCount)
-        failed = PlaceFileSet(prefix, CoreFiles, CoreFileCount, created, source);
+        failed = PlaceFileSet(run.prefix, CoreFiles, CoreFileCount, created, source, earlierStands, keepDir);
     if (failed != CoreFileCount)
         return CoreFiles[failed];
-    BackupAlbums(prefix, source);
+    BackupAlbums(run.prefix, run.generation.prefix[0] ? &run.generation.keeping[kTopArea] : nullptr, source);
     return nullptr;
+}
+
+// Every copy the backup makes, once the folder's history is settled: pictures, lineage files, the
+// core set and albums, each replaced copy kept in the new generation; then that generation
+// finished (or the backup undone, when torn), and the history thinned. Returns the core file that
+// failed, or null; what stopped the backup before it began is noted.
+static const char* CopyIntoFolder(BackupRun& run, char* source, char* destination)
+{
+    if (!RecoverHistory(run.prefix))
+        return nullptr;
+    if (run.untorn) {
+        int missing = ReadCoreSetState(run.before, source);
+        if (missing != CoreFileCount)
+            return CoreFiles[missing];
+    }
+    if (!BeginGeneration(run.prefix, run.generation))
+        return nullptr;
+    NewGeneration& generation = run.generation;
+    bool keeping = generation.prefix[0] != '\0';
+    BackupDigitNamedFiles(portraitDir, kPicturePattern, run.prefix, kPictureSubfolder,
+                          keeping ? &generation.keeping[kPictureArea] : nullptr, source, destination);
+    BackupDigitNamedFiles(lineageDir, kLineagePattern, run.prefix, kLineageSubfolder,
+                          keeping ? &generation.keeping[kLineageArea] : nullptr, source, destination);
+    const char* failedCoreFile = BackupCoreFilesAndAlbums(run, source);
+    if (run.torn) {
+        UndoGeneration(run.prefix, generation);
+        return nullptr;
+    }
+    // Undone for want of room for the record: the core set is not backed up either.
+    if (!FinishGeneration(run.prefix, generation) && !failedCoreFile)
+        failedCoreFile = CoreFiles[0];
+    ThinHistory(run.prefix);
+    return failedCoreFile;
 }
 
 void BackupToFolder(const char* folder)
@@ -87,14 +155,10 @@ void BackupToFolder(const char* folder)
     char* prefix = buffers[2];
 
     CreateDirectoryA(folder, nullptr);
-    const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
+    BackupRun run = {};
+    run.prefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
-    const char* failedCoreFile = FinishInterruptedBackup(backupPrefix, destination);
-    if (!failedCoreFile) {
-        BackupDigitNamedFiles(portraitDir, kPicturePattern, backupPrefix, kPictureSubfolder, source, destination);
-        BackupDigitNamedFiles(lineageDir, kLineagePattern, backupPrefix, kLineageSubfolder, source, destination);
-        failedCoreFile = BackupCoreFilesAndAlbums(backupPrefix, source);
-    }
+    const char* failedCoreFile = run.prefix ? CopyIntoFolder(run, source, destination) : CoreFiles[0];
     // Released before the box: a box left open must not keep the other copies out.
     ReleaseOperationLock(lock);
     ReportCopyFailures(failedCoreFile);
@@ -102,4 +166,48 @@ void BackupToFolder(const char* folder)
     messageBeep(OperationSound);
     backupInProgress = 0;
     ReleasePathBuffers(buffers);
+}
+
+QuietBackupOutcome BackupQuietly(const char* folder)
+{
+    quietBackupError = 0;
+    if (backupInProgress)
+        return kQuietBackupBusy;
+    char* buffers[WorkBufferCount];
+    if (!TakePathBuffers(buffers)) {
+        quietBackupError = ERROR_NOT_ENOUGH_MEMORY;
+        return kQuietBackupFailed;
+    }
+    HANDLE lock = TryTakeOperationLock();
+    if (!lock) {
+        ReleasePathBuffers(buffers);
+        return kQuietBackupBusy;
+    }
+    backupInProgress = 1;
+    ClearCopyFailures();
+    char* source = buffers[0];
+    char* destination = buffers[1];
+    char* prefix = buffers[2];
+
+    CreateDirectoryA(folder, nullptr);
+    BackupRun run = {};
+    run.untorn = true;
+    run.prefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
+    const char* failedCoreFile = run.prefix ? CopyIntoFolder(run, source, destination) : CoreFiles[0];
+    ReleaseOperationLock(lock);
+
+    QuietBackupOutcome outcome = kQuietBackupDone;
+    if (run.torn)
+        outcome = kQuietBackupTorn;
+    else if (failedCoreFile || CopyFailureCount() > 0)
+        outcome = kQuietBackupFailed;
+    quietBackupError = outcome == kQuietBackupFailed ? FirstCopyFailureError() : 0;
+    backupInProgress = 0;
+    ReleasePathBuffers(buffers);
+    return outcome;
+}
+
+DWORD QuietBackupError()
+{
+    return quietBackupError;
 }

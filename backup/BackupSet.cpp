@@ -44,6 +44,47 @@ void FormatCount(int count, char text[CountTextSize])
     text[used] = '\0';
 }
 
+static void AppendNumber(char* text, size_t size, int value, const char* pad, const char* after)
+{
+    char digits[CountTextSize];
+    FormatCount(value, digits);
+    AppendText(text, size, value < 10 ? pad : "", digits, after);
+}
+
+void ComposeStamp(const SYSTEMTIME& time, char stamp[StampSize])
+{
+    stamp[0] = '\0';
+    AppendNumber(stamp, StampSize, time.wYear, "", "-");
+    AppendNumber(stamp, StampSize, time.wMonth, "0", "-");
+    AppendNumber(stamp, StampSize, time.wDay, "0", " ");
+    AppendNumber(stamp, StampSize, time.wHour, "0", ".");
+    AppendNumber(stamp, StampSize, time.wMinute, "0", ".");
+    AppendNumber(stamp, StampSize, time.wSecond, "0", "");
+}
+
+// Two in one second: the second folder takes " (2)", and so on.
+static const int kMaxFoldersPerStamp = 99;
+
+bool CreateNumberedFolder(const char* parent, const char* start, const char* stamp, char* prefix)
+{
+    char digits[CountTextSize];
+    char serial[CountTextSize + 4] = "";
+    char name[PathBufferSize];
+    for (int tried = 1; tried <= kMaxFoldersPerStamp; ++tried) {
+        if (tried > 1) {
+            FormatCount(tried, digits);
+            ComposeText(serial, sizeof serial, " (", digits, ")");
+        }
+        if (!ComposeText(name, sizeof name, start, stamp, serial) || !ComposePath(prefix, parent, name))
+            return false;
+        if (CreateDirectoryA(prefix, nullptr))
+            return AppendText(prefix, PathBufferSize, "\\");
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 // The stop sound and the one box: the error line naming the file, then the line below it.
 static void ShowCopyError(const char* name, const char* nextLine)
 {

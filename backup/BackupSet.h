@@ -26,6 +26,15 @@ extern int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT typ
 const int CountTextSize = 12;  // an int's digits, a sign and the NUL
 void FormatCount(int count, char text[CountTextSize]);
 
+const size_t StampSize = 64;
+// "2026-12-19 14.02.31": the colon is no character of a file name. Sorted by name, folders named
+// so are sorted by time.
+void ComposeStamp(const SYSTEMTIME& time, char stamp[StampSize]);
+// A new folder in parent (a prefix, or "" for the current directory) named start + stamp, or
+// start + stamp + " (2)" and so on when one of that name is there; prefix (a PathBuffer) receives
+// its path and a backslash. False when none can be made.
+bool CreateNumberedFolder(const char* parent, const char* start, const char* stamp, char* prefix);
+
 const UINT OperationSound = 100;  // at the start and the end of every copying operation
 // Once, at the end of an operation: the stop sound and one box naming the core file that failed,
 // if one did, or else the first file that failed, and how many others did. Silent when none did.

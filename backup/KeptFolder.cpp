@@ -19,34 +19,9 @@ const char kKeptFolderName[] = "\"Before restore ...\"";
 // A restore that fails to keep, or that stops before it changes the host, takes its folder from
 // "keeping" or "finished" back to nothing itself.
 
-// Sorted by name, such folders are sorted by time.
 static const char kKeptFolderPrefix[] = "Before restore ";
 static const char kKeptFolderPattern[] = "Before restore *";
 static const char kUnfinishedMarker[] = "Hollowkeep copy unfinished";
-// Two restores in one second: the second folder takes " (2)", and so on.
-static const int kMaxFoldersPerSecond = 99;
-static const size_t kStampSize = 64;
-
-static void AppendNumber(char* text, size_t size, int value, const char* pad, const char* after)
-{
-    char digits[CountTextSize];
-    FormatCount(value, digits);
-    AppendText(text, size, value < 10 ? pad : "", digits, after);
-}
-
-// "2026-12-19 14.02.31": the colon is no character of a file name.
-static void ComposeStamp(char stamp[kStampSize])
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    stamp[0] = '\0';
-    AppendNumber(stamp, kStampSize, now.wYear, "", "-");
-    AppendNumber(stamp, kStampSize, now.wMonth, "0", "-");
-    AppendNumber(stamp, kStampSize, now.wDay, "0", " ");
-    AppendNumber(stamp, kStampSize, now.wHour, "0", ".");
-    AppendNumber(stamp, kStampSize, now.wMinute, "0", ".");
-    AppendNumber(stamp, kStampSize, now.wSecond, "0", "");
-}
 
 static bool ComposeMarkerPath(char* out, const char* prefix)
 {
@@ -60,31 +35,13 @@ static bool WriteMarker(const char* prefix)
     return ComposeMarkerPath(marker, prefix) && WriteFlushedFile(marker, "", 0);
 }
 
-// A new folder of the stamp's name, or of the stamp and a serial when one of that name is there.
-static bool CreateNewFolder(const char* stamp, char* prefix)
-{
-    char digits[CountTextSize];
-    char serial[CountTextSize + 4] = "";
-    for (int tried = 1; tried <= kMaxFoldersPerSecond; ++tried) {
-        if (tried > 1) {
-            FormatCount(tried, digits);
-            ComposeText(serial, sizeof serial, " (", digits, ")");
-        }
-        if (!ComposePath(prefix, kKeptFolderPrefix, stamp, serial))
-            return false;
-        if (CreateDirectoryA(prefix, nullptr))
-            return AppendText(prefix, PathBufferSize, "\\");
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return false;
-    }
-    return false;
-}
-
 bool MakeKeptFolder(char* prefix)
 {
-    char stamp[kStampSize];
-    ComposeStamp(stamp);
-    if (!CreateNewFolder(stamp, prefix)) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[StampSize];
+    ComposeStamp(now, stamp);
+    if (!CreateNumberedFolder("", kKeptFolderPrefix, stamp, prefix)) {
         NoteCopyFailure(prefix[0] ? prefix : kKeptFolderPrefix);
         prefix[0] = '\0';
         return false;

@@ -28,7 +28,7 @@ const char* KernelObjectName(const char* name)
 // operates. Another user's copy makes it with a default security that refuses us access
 // (ERROR_ACCESS_DENIED): that too means it is held. Any other failure counts as held as well,
 // since working unguarded beside another copy is what the lock is for.
-static HANDLE TryTakeLock()
+HANDLE TryTakeOperationLock()
 {
     HANDLE lock = CreateMutexA(nullptr, FALSE, KernelObjectName(kOperationLockName));
     if (!lock)
@@ -44,7 +44,7 @@ static HANDLE TryTakeLock()
 
 HANDLE TakeOperationLock()
 {
-    HANDLE lock = TryTakeLock();
+    HANDLE lock = TryTakeOperationLock();
     if (!lock) {
         // The caller's in-progress flag covers whatever this box's message loop dispatches.
         messageBeep(MB_ICONHAND);

@@ -7,6 +7,8 @@ extern const char kOperationLockName[];  // every copy takes this one, in every 
 
 // Never waits: null, once the user has been told, when another copy holds the lock.
 HANDLE TakeOperationLock();
+// The same without a word: null when another copy holds the lock.
+HANDLE TryTakeOperationLock();
 void ReleaseOperationLock(HANDLE lock);
 
 // The name to give CreateMutexA: without its "Global\" or "Local\" where the system has no

@@ -3,6 +3,8 @@
 #pragma once
 
 void ClearCopyFailures();
+// Notes the thread's last-error code too, for the first failure.
 void NoteCopyFailure(const char* name);
 int CopyFailureCount();
 const char* FirstCopyFailure();  // "" while none failed
+unsigned long FirstCopyFailureError();  // the system's code for it, or 0

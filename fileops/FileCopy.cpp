@@ -2,6 +2,7 @@
 
 #include "CopyFailures.h"
 #include "FolderListing.h"
+#include "Keeping.h"
 #include "PathBuffer.h"
 #include "Staging.h"
 
@@ -39,6 +40,18 @@ static bool CopyFoundEntry(const WIN32_FIND_DATAA& entry, const char* folder, co
            SetCreationTime(destination, entry.ftCreationTime);
 }
 
+// As CopyFoundEntry, but what the copy replaces is kept, and a name it adds noted first.
+static bool CopyFoundEntryKeeping(const WIN32_FIND_DATAA& entry, const char* folder, const char* destDir,
+                                  const Keeping& keeping, const FolderListing* copies, char* source,
+                                  char* destination)
+{
+    WIN32_FIND_DATAA earlier;
+    return ComposePath(source, folder, entry.cFileName) && ComposePath(destination, destDir, entry.cFileName) &&
+           StageCopy(source, destDir, entry.cFileName) &&
+           PlaceStagedCopyKeeping(keeping, destDir, entry.cFileName, FindListedFile(copies, entry.cFileName, earlier)) &&
+           SetCreationTime(destination, entry.ftCreationTime);
+}
+
 bool CopyFoundFile(const WIN32_FIND_DATAA& entry, const char* fromDir, const char* destDir)
 {
     char source[PathBufferSize];
@@ -50,9 +63,10 @@ bool CopyFoundFile(const WIN32_FIND_DATAA& entry, const char* fromDir, const cha
 }
 
 // copies is the listing of what destDir holds, or null when nothing there is known to match. A copy
-// that matches its source is left as it is and counts as in place, like one copied.
+// that matches its source is left as it is and counts as in place, like one copied. With keeping,
+// what a copy replaces is kept.
 static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept,
-                               const FolderListing* copies)
+                               const FolderListing* copies, const Keeping* keeping)
 {
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers))
@@ -83,7 +97,10 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
             }
             anyCopyTried = true;
             // A file that cannot be copied is told at the end; the next entries are still copied.
-            if (CopyFoundEntry(entry, folder, destDir, failIfExists, source, destination)) {
+            bool copied = keeping
+                              ? CopyFoundEntryKeeping(entry, folder, destDir, *keeping, copies, source, destination)
+                              : CopyFoundEntry(entry, folder, destDir, failIfExists, source, destination);
+            if (copied) {
                 ++count;
             } else {
                 anyFailed = true;
@@ -104,35 +121,35 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
 
 int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExists)
 {
-    return CopyAcceptedEntries(pattern, destDir, failIfExists, SkipFolders, nullptr);
+    return CopyAcceptedEntries(pattern, destDir, failIfExists, SkipFolders, nullptr, nullptr);
 }
 
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter)
 {
     if (!filter)
         return -2;
-    return CopyAcceptedEntries(pattern, destDir, failIfExists, filter, nullptr);
+    return CopyAcceptedEntries(pattern, destDir, failIfExists, filter, nullptr, nullptr);
 }
 
 // The listing is read once, before the walk, and gone when it ends.
-static int UpdateAcceptedEntries(const char* pattern, const char* destDir, FindFilter accept)
+static int UpdateAcceptedEntries(const char* pattern, const char* destDir, FindFilter accept, const Keeping* keeping)
 {
     FolderListing* copies = ReadFolderListing(destDir);
-    int result = CopyAcceptedEntries(pattern, destDir, FALSE, accept, copies);
+    int result = CopyAcceptedEntries(pattern, destDir, FALSE, accept, copies, keeping);
     ReleaseFolderListing(copies);
     return result;
 }
 
-int UpdateMatchingFiles(const char* pattern, const char* destDir)
+int UpdateMatchingFiles(const char* pattern, const char* destDir, const Keeping* keeping)
 {
-    return UpdateAcceptedEntries(pattern, destDir, SkipFolders);
+    return UpdateAcceptedEntries(pattern, destDir, SkipFolders, keeping);
 }
 
-int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter)
+int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter, const Keeping* keeping)
 {
     if (!filter)
         return -2;
-    return UpdateAcceptedEntries(pattern, destDir, filter);
+    return UpdateAcceptedEntries(pattern, destDir, filter, keeping);
 }
 
 bool SplitPath(const char* path, char* folderOut, char* nameOut)

@@ -20,9 +20,12 @@ int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExist
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter);
 
 // As the two above, replacing what destDir holds, but an entry whose copy there already has its size,
-// last-write and creation time is left as it is; it counts as in place, like a copied one.
-int UpdateMatchingFiles(const char* pattern, const char* destDir);
-int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter);
+// last-write and creation time is left as it is; it counts as in place, like a copied one. With
+// keeping (Keeping.h), each copy replaced is kept and each name added noted first.
+struct Keeping;
+int UpdateMatchingFiles(const char* pattern, const char* destDir, const Keeping* keeping = nullptr);
+int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter,
+                                const Keeping* keeping = nullptr);
 
 // The one file that entry names, from fromDir into destDir (prefixes ending in a backslash), with
 // the record's creation time; a failure is noted. For copies chosen one by one: the caller removes

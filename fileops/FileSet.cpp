@@ -5,16 +5,16 @@
 #include "Staging.h"
 
 // How a set replaces its earlier copies in toDir. N is a name's new copy, staged; O its earlier
-// copy, renamed aside into the staging folder; M the marker, which holds the sources' creation
-// times; "in place" is toDir + name. What is on disk after each step, and what the next run of the
-// same operation does when it finds it:
+// copy, renamed aside into the staging folder (or into a keeping folder, where it stays); M the
+// marker, which holds the sources' creation times; "in place" is toDir + name. What is on disk
+// after each step, and what the next run of the same operation does when it finds it:
 //
 //   state       on disk                                              the next run
 //   staging     no M; N for some names, the last perhaps torn        deletes them: the old set stands
 //   staged      M; every N whole and flushed; every name as it was   finishes (the steps below)
 //   aside k     M; every N; O for the first k, gone from their place finishes
 //   placing k   M; every O; the first k new in place, N for the rest finishes
-//   placed      M; every name new in place; O not yet all deleted    deletes M, then the O's
+//   placed      M; every name new in place; O not yet all deleted    deletes M, then the O's not kept
 //   done        no M; maybe O's or N's left over                     deletes them
 //
 // From the first rename aside until the last new copy is in place, a name is missing from its
@@ -35,11 +35,15 @@ struct SetPaths {
     char aside[PathBufferSize];
 };
 
-static bool ComposeSetPaths(SetPaths& paths, const char* toDir, const char* name)
+// With a keeping folder, an earlier copy goes aside into it under its own name, and stays there.
+static bool ComposeSetPaths(SetPaths& paths, const char* toDir, const char* name, const char* keepDir)
 {
+    if (!ComposePath(paths.inPlace, toDir, name) || !ComposePath(paths.staged, toDir, StagingFolder, name))
+        return false;
+    if (keepDir)
+        return ComposePath(paths.aside, keepDir, name);
     char asideName[PathBufferSize];
-    return ComposePath(paths.inPlace, toDir, name) && ComposePath(paths.staged, toDir, StagingFolder, name) &&
-           ComposeText(asideName, sizeof asideName, kAsidePrefix, name) &&
+    return ComposeText(asideName, sizeof asideName, kAsidePrefix, name) &&
            ComposePath(paths.aside, toDir, StagingFolder, asideName);
 }
 
@@ -94,18 +98,18 @@ static bool DeleteMarker(const char* toDir)
 }
 
 // From any state to "placed". Returns the index of the name whose rename was refused, or count.
-static int MoveForward(const char* toDir, const char* const names[], int count)
+static int MoveForward(const char* toDir, const char* const names[], int count, const char* keepDir)
 {
     SetPaths paths;
     for (int i = 0; i < count; ++i) {
-        if (!ComposeSetPaths(paths, toDir, names[i]))
+        if (!ComposeSetPaths(paths, toDir, names[i], keepDir))
             return i;
         bool due = Present(paths.staged) && Present(paths.inPlace) && !Present(paths.aside);
         if (due && !Move(paths.inPlace, paths.aside))
             return i;
     }
     for (int i = 0; i < count; ++i) {
-        if (!ComposeSetPaths(paths, toDir, names[i]) || (Present(paths.staged) && !Move(paths.staged, paths.inPlace)))
+        if (!ComposeSetPaths(paths, toDir, names[i], keepDir) || (Present(paths.staged) && !Move(paths.staged, paths.inPlace)))
             return i;
     }
     return count;
@@ -114,11 +118,11 @@ static int MoveForward(const char* toDir, const char* const names[], int count)
 // From any state back to "staged", in name order: a name already new goes back first, a name still
 // missing comes back last, so that the old set is whole only once it is all old again. Stops at
 // the first refusal, so that a name is still missing then.
-static bool MoveBack(const char* toDir, const char* const names[], int count)
+static bool MoveBack(const char* toDir, const char* const names[], int count, const char* keepDir)
 {
     SetPaths paths;
     for (int i = 0; i < count; ++i) {
-        if (!ComposeSetPaths(paths, toDir, names[i]))
+        if (!ComposeSetPaths(paths, toDir, names[i], keepDir))
             return false;
         if (!Present(paths.aside))
             continue;
@@ -140,22 +144,39 @@ static void DiscardStaged(const char* toDir, const char* const names[], int coun
     RemoveStagingFolder(toDir);
 }
 
+// An earlier copy that its new copy repeats (size, last-write and creation time) is nothing to keep.
+static bool SameAsNew(const SetPaths& paths, const FILETIME* created)
+{
+    WIN32_FILE_ATTRIBUTE_DATA aside;
+    WIN32_FILE_ATTRIBUTE_DATA inPlace;
+    if (!GetFileAttributesExA(paths.aside, GetFileExInfoStandard, &aside) ||
+        !GetFileAttributesExA(paths.inPlace, GetFileExInfoStandard, &inPlace))
+        return false;
+    const FILETIME& newCreated = created ? *created : inPlace.ftCreationTime;
+    return aside.nFileSizeHigh == inPlace.nFileSizeHigh && aside.nFileSizeLow == inPlace.nFileSizeLow &&
+           CompareFileTime(&aside.ftLastWriteTime, &inPlace.ftLastWriteTime) == 0 &&
+           CompareFileTime(&aside.ftCreationTime, &newCreated) == 0;
+}
+
 // Placed: M goes first, which ends the placement (a marker that stays is deleted by the next run,
-// which finds nothing more to rename); the earlier copies after it. Then the times, set after the
-// renames since a file renamed over another takes the other's creation time on Windows
-// (tunnelling). Returns the index of the first name whose time could not be set, or count.
-static int FinishPlaced(const char* toDir, const char* const names[], int count, const FILETIME created[])
+// which finds nothing more to rename); the earlier copies after it, but for those kept. Then the
+// times, set after the renames since a file renamed over another takes the other's creation time
+// on Windows (tunnelling). Returns the index of the first name whose time could not be set, or
+// count.
+static int FinishPlaced(const char* toDir, const char* const names[], int count, const FILETIME created[],
+                        const char* keepDir)
 {
     DeleteMarker(toDir);
     SetPaths paths;
     for (int i = 0; i < count; ++i) {
-        if (ComposeSetPaths(paths, toDir, names[i]))
+        if (ComposeSetPaths(paths, toDir, names[i], keepDir) &&
+            (!keepDir || SameAsNew(paths, created ? &created[i] : nullptr)))
             DeleteAnyFile(paths.aside);
     }
     RemoveStagingFolder(toDir);
     int failed = count;
     for (int i = 0; i < count && created; ++i) {
-        bool timed = ComposeSetPaths(paths, toDir, names[i]) && SetCreationTime(paths.inPlace, created[i]);
+        bool timed = ComposeSetPaths(paths, toDir, names[i], keepDir) && SetCreationTime(paths.inPlace, created[i]);
         if (!timed && failed == count)
             failed = i;
     }
@@ -166,12 +187,12 @@ static int FinishPlaced(const char* toDir, const char* const names[], int count,
 // that stands in the way of both (or whose time could not be set), or count. refusedOnTheWay
 // receives the index of the name whose refusal turned the set back, or count.
 static int Settle(const char* toDir, const char* const names[], int count, const FILETIME created[],
-                  int& refusedOnTheWay)
+                  const char* keepDir, int& refusedOnTheWay)
 {
-    refusedOnTheWay = MoveForward(toDir, names, count);
+    refusedOnTheWay = MoveForward(toDir, names, count, keepDir);
     if (refusedOnTheWay == count)
-        return FinishPlaced(toDir, names, count, created);
-    if (!MoveBack(toDir, names, count))
+        return FinishPlaced(toDir, names, count, created, keepDir);
+    if (!MoveBack(toDir, names, count, keepDir))
         return refusedOnTheWay;
     DiscardStaged(toDir, names, count);
     return count;
@@ -187,8 +208,8 @@ static int FirstIrreplaceable(const char* toDir, const char* const names[], int 
     return count;
 }
 
-int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
-                 FILETIME created[], char* path)
+int StageFileSetFrom(const char* const sources[], const char* toDir, const char* const names[], int count,
+                     FILETIME created[], char* path)
 {
     // A placement still waiting for a run to finish it owns the staging folder.
     if (MarkerPresent(toDir)) {
@@ -199,9 +220,8 @@ int StageFileSet(const char* fromDir, const char* toDir, const char* const names
     SetPaths paths;
     for (int i = 0; i < count && failed == count; ++i) {
         // Every place the name will take must fit before anything of the set moves.
-        if (!ComposeSetPaths(paths, toDir, names[i]) || !ComposePath(path, fromDir, names[i]) ||
-            !ReadCreationTime(path, &created[i]) || !StageCopy(path, toDir, names[i]) ||
-            !FlushStagedCopy(toDir, names[i]))
+        if (!ComposeSetPaths(paths, toDir, names[i], nullptr) || !ReadCreationTime(sources[i], &created[i]) ||
+            !StageCopy(sources[i], toDir, names[i]) || !FlushStagedCopy(toDir, names[i]))
             failed = i;
     }
     if (failed == count)
@@ -213,6 +233,28 @@ int StageFileSet(const char* fromDir, const char* toDir, const char* const names
     return failed;
 }
 
+int StageFileSet(const char* fromDir, const char* toDir, const char* const names[], int count,
+                 FILETIME created[], char* path)
+{
+    // The sources' paths side by side, as StageFileSetFrom takes them; a set is a handful of files.
+    const int kMostNames = 8;
+    char sourcePaths[kMostNames][PathBufferSize];
+    const char* sources[kMostNames];
+    for (int i = 0; i < count; ++i) {
+        if (i >= kMostNames || !ComposePath(sourcePaths[i], fromDir, names[i])) {
+            NoteCopyFailure(names[i]);
+            return i;
+        }
+        sources[i] = sourcePaths[i];
+    }
+    return StageFileSetFrom(sources, toDir, names, count, created, path);
+}
+
+void DiscardFileSet(const char* toDir, const char* const names[], int count)
+{
+    DiscardStaged(toDir, names, count);
+}
+
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path)
 {
     bool earlierStands;
@@ -220,7 +262,7 @@ int PlaceFileSet(const char* toDir, const char* const names[], int count, const 
 }
 
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path,
-                 bool& earlierStands)
+                 bool& earlierStands, const char* keepDir)
 {
     earlierStands = true;
     // Asked again: the host may have opened a file since the set was staged.
@@ -233,7 +275,7 @@ int PlaceFileSet(const char* toDir, const char* const names[], int count, const 
         return failed;
     }
     int refused;
-    failed = Settle(toDir, names, count, created, refused);
+    failed = Settle(toDir, names, count, created, keepDir, refused);
     // Undone all the way back, or else placed (perhaps without a creation time) or waiting.
     earlierStands = failed == count && refused != count;
     if (failed == count && refused != count)
@@ -243,16 +285,21 @@ int PlaceFileSet(const char* toDir, const char* const names[], int count, const 
     return failed;
 }
 
-int RecoverFileSet(const char* toDir, const char* const names[], int count, FILETIME created[])
+int RecoverFileSet(const char* toDir, const char* const names[], int count, FILETIME created[], const char* keepDir)
 {
     if (!MarkerPresent(toDir))
         return count;
     bool timed = ReadMarker(toDir, created, count);
     int refused;
-    int failed = Settle(toDir, names, count, timed ? created : nullptr, refused);
+    int failed = Settle(toDir, names, count, timed ? created : nullptr, keepDir, refused);
     if (failed != count)
         NoteCopyFailure(names[failed]);
     return failed;
+}
+
+bool FileSetUnfinished(const char* toDir)
+{
+    return MarkerPresent(toDir);
 }
 
 bool SetPathsFit(const char* toDir, const char* const names[], int count)
@@ -260,7 +307,7 @@ bool SetPathsFit(const char* toDir, const char* const names[], int count)
     char marker[PathBufferSize];
     SetPaths paths;
     for (int i = 0; i < count; ++i) {
-        if (!ComposeSetPaths(paths, toDir, names[i]))
+        if (!ComposeSetPaths(paths, toDir, names[i], nullptr))
             return false;
     }
     return ComposeMarkerPath(marker, toDir);

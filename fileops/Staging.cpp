@@ -32,10 +32,13 @@ bool WriteFlushedFile(const char* path, const void* data, DWORD size)
     return flushed;
 }
 
+// A clean-up after a failure: the failure's error code stays the thread's last one.
 void DeleteAnyFile(const char* path)
 {
+    DWORD error = GetLastError();
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path);
+    SetLastError(error);
 }
 
 bool ReadCreationTime(const char* path, FILETIME* created)
@@ -188,9 +191,11 @@ bool SetCreationTime(const char* destination, const FILETIME& created)
 
 void RemoveStagingFolder(const char* destDir)
 {
+    DWORD error = GetLastError();
     char folder[PathBufferSize];
     if (ComposeStagedPath(folder, destDir, ""))
         RemoveDirectoryA(folder);
+    SetLastError(error);
 }
 
 void DeleteFilesIn(const char* folder)

@@ -1,0 +1,196 @@
+#include "GenerationRecord.h"
+
+#include "fileops/PathBuffer.h"
+#include "fileops/Staging.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char* const LayoutAreaFolders[LayoutAreaCount] = {"", "Portraits\\", "Lineage\\"};
+
+const char kRecordName[] = "Hollowkeep record";
+const char kNewRecordName[] = "Hollowkeep record, new";
+
+// On disk: the header, then each entry's fixed part followed by its name without the NUL. Little
+// endian, as every Windows is.
+static const char kMagic[8] = {'H', 'K', 'G', 'E', 'N', '1', '\r', '\n'};
+
+#pragma pack(push, 1)
+struct RecordHeader {
+    char magic[8];
+    FILETIME taken;
+    FILETIME next;
+    DWORD count;
+};
+struct EntryHeader {
+    unsigned char kind;
+    unsigned char area;
+    unsigned short nameLength;
+    DWORD sizeHigh;
+    DWORD sizeLow;
+    FILETIME lastWrite;
+    FILETIME created;
+};
+#pragma pack(pop)
+
+// A generation holds at most the files of one backup; a record claiming more is no record.
+static const DWORD kMostEntries = 1u << 22;
+
+static int CompareEntries(const void* left, const void* right)
+{
+    const RecordEntry* a = static_cast<const RecordEntry*>(left);
+    const RecordEntry* b = static_cast<const RecordEntry*>(right);
+    if (a->area != b->area)
+        return a->area < b->area ? -1 : 1;
+    return std::strcmp(a->name, b->name);
+}
+
+void SortRecordEntries(GenerationRecord& record)
+{
+    if (record.count > 1)
+        std::qsort(record.entries, record.count, sizeof(RecordEntry), CompareEntries);
+}
+
+bool ReserveRecordEntries(GenerationRecord& record, size_t count)
+{
+    size_t wanted = record.count + count;
+    void* grown = std::realloc(record.entries, (wanted ? wanted : 1) * sizeof(RecordEntry));
+    if (!grown)
+        return false;
+    record.entries = static_cast<RecordEntry*>(grown);
+    return true;
+}
+
+void ReleaseGenerationRecord(GenerationRecord& record)
+{
+    std::free(record.entries);
+    std::memset(&record, 0, sizeof record);
+}
+
+const RecordEntry* FindRecordEntry(const GenerationRecord& record, LayoutArea area, const char* name)
+{
+    RecordEntry key;
+    key.area = area;
+    if (!ComposeText(key.name, sizeof key.name, name, ""))
+        return nullptr;
+    return static_cast<const RecordEntry*>(
+        std::bsearch(&key, record.entries, record.count, sizeof(RecordEntry), CompareEntries));
+}
+
+static bool SameTime(const FILETIME& left, const FILETIME& right)
+{
+    return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
+}
+
+void SetEntryFile(RecordEntry& entry, const WIN32_FIND_DATAA& file)
+{
+    entry.sizeHigh = file.nFileSizeHigh;
+    entry.sizeLow = file.nFileSizeLow;
+    entry.lastWrite = file.ftLastWriteTime;
+    entry.created = file.ftCreationTime;
+}
+
+bool EntryMatchesFile(const RecordEntry& entry, const WIN32_FIND_DATAA& file)
+{
+    return entry.sizeHigh == file.nFileSizeHigh && entry.sizeLow == file.nFileSizeLow &&
+           SameTime(entry.lastWrite, file.ftLastWriteTime) && SameTime(entry.created, file.ftCreationTime);
+}
+
+static bool ReadExactly(HANDLE file, void* data, DWORD size)
+{
+    DWORD read = 0;
+    return ReadFile(file, data, size, &read, nullptr) && read == size;
+}
+
+static bool ReadEntries(HANDLE file, GenerationRecord& record, DWORD count)
+{
+    if (count > kMostEntries || !ReserveRecordEntries(record, count))
+        return false;
+    for (DWORD i = 0; i < count; ++i) {
+        EntryHeader header;
+        RecordEntry& entry = record.entries[i];
+        if (!ReadExactly(file, &header, sizeof header) || header.nameLength == 0 ||
+            header.nameLength >= sizeof entry.name || header.kind > kAddedByNext || header.area >= LayoutAreaCount ||
+            !ReadExactly(file, entry.name, header.nameLength))
+            return false;
+        entry.name[header.nameLength] = '\0';
+        if (std::strlen(entry.name) != header.nameLength)
+            return false;
+        entry.kind = static_cast<RecordEntryKind>(header.kind);
+        entry.area = static_cast<LayoutArea>(header.area);
+        entry.sizeHigh = header.sizeHigh;
+        entry.sizeLow = header.sizeLow;
+        entry.lastWrite = header.lastWrite;
+        entry.created = header.created;
+        record.count = i + 1;
+    }
+    return true;
+}
+
+bool ReadGenerationRecord(const char* generation, GenerationRecord& record)
+{
+    std::memset(&record, 0, sizeof record);
+    char path[PathBufferSize];
+    if (!ComposePath(path, generation, kRecordName))
+        return false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    RecordHeader header;
+    char after;
+    DWORD read = 0;
+    bool whole = ReadExactly(file, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
+                 ReadEntries(file, record, header.count) && ReadFile(file, &after, 1, &read, nullptr) && read == 0;
+    CloseHandle(file);
+    if (!whole) {
+        ReleaseGenerationRecord(record);
+        return false;
+    }
+    record.taken = header.taken;
+    record.next = header.next;
+    SortRecordEntries(record);
+    return true;
+}
+
+static bool WriteAll(HANDLE file, const void* data, DWORD size)
+{
+    DWORD written = 0;
+    return WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+static bool WriteRecordFile(const char* path, const GenerationRecord& record)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    RecordHeader header;
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.taken = record.taken;
+    header.next = record.next;
+    header.count = static_cast<DWORD>(record.count);
+    bool written = WriteAll(file, &header, sizeof header);
+    for (size_t i = 0; i < record.count && written; ++i) {
+        const RecordEntry& entry = record.entries[i];
+        EntryHeader fixed = {static_cast<unsigned char>(entry.kind), static_cast<unsigned char>(entry.area),
+                             static_cast<unsigned short>(std::strlen(entry.name)), entry.sizeHigh, entry.sizeLow,
+                             entry.lastWrite, entry.created};
+        written = WriteAll(file, &fixed, sizeof fixed) && WriteAll(file, entry.name, fixed.nameLength);
+    }
+    written = written && FlushFileBuffers(file);
+    CloseHandle(file);
+    return written;
+}
+
+bool WriteGenerationRecord(const char* generation, GenerationRecord& record)
+{
+    SortRecordEntries(record);
+    char path[PathBufferSize];
+    char newPath[PathBufferSize];
+    if (!ComposePath(path, generation, kRecordName) || !ComposePath(newPath, generation, kNewRecordName))
+        return false;
+    if (WriteRecordFile(newPath, record) &&
+        MoveIntoPlace(newPath, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteAnyFile(newPath);
+    return false;
+}

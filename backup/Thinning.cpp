@@ -1,0 +1,9 @@
+#include "History.h"
+
+void ThinHistory(const char*)
+{
+}
+
+void FinishInterruptedThinning(const char*)
+{
+}

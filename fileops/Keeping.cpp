@@ -1,0 +1,143 @@
+#include "Keeping.h"
+
+#include "PathBuffer.h"
+#include "Staging.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// Each move is on the disk before the new copy takes the name, so that a power cut keeps the order.
+static const DWORD kKeepFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+bool KeepReplacedCopy(const Keeping& keeping, const char* destDir, const char* name)
+{
+    char from[PathBufferSize];
+    char to[PathBufferSize];
+    return ComposePath(from, destDir, name) && ComposePath(to, keeping.keepDir, name) &&
+           MoveIntoPlace(from, to, kKeepFlags);
+}
+
+bool PutKeptCopyBack(const Keeping& keeping, const char* destDir, const char* name)
+{
+    char from[PathBufferSize];
+    char to[PathBufferSize];
+    return ComposePath(from, keeping.keepDir, name) && ComposePath(to, destDir, name) &&
+           MoveIntoPlace(from, to, kKeepFlags);
+}
+
+// The earlier copy is kept: now the new one takes its name, or else the earlier one comes back.
+static bool PlaceAfterKeeping(const Keeping& keeping, const char* destDir, const char* name, const char* staged,
+                              const char* destination)
+{
+    if (!KeepReplacedCopy(keeping, destDir, name))
+        return false;
+    if (MoveIntoPlace(staged, destination, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    PutKeptCopyBack(keeping, destDir, name);
+    return false;
+}
+
+static bool NameTaken(DWORD error)
+{
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed)
+{
+    char staged[PathBufferSize];
+    char destination[PathBufferSize];
+    if (!ComposePath(staged, destDir, StagingFolder, name) || !ComposePath(destination, destDir, name))
+        return false;
+    bool placed;
+    if (listed) {
+        placed = PlaceAfterKeeping(keeping, destDir, name, staged, destination);
+    } else {
+        // Without replacing: a copy that the listing missed (its name in another case) stops the
+        // rename, and is kept like any other. Its name is then noted too, which an undo deletes
+        // before it puts the kept copy back.
+        placed = NoteAddedName(keeping, name) && MoveIntoPlace(staged, destination, 0);
+        if (!placed && NameTaken(GetLastError()))
+            placed = PlaceAfterKeeping(keeping, destDir, name, staged, destination);
+    }
+    if (!placed)
+        DeleteAnyFile(staged);
+    return placed;
+}
+
+// An entry: the area, the name's length, the name without its NUL.
+bool NoteAddedName(const Keeping& keeping, const char* name)
+{
+    size_t length = std::strlen(name);
+    unsigned char entry[2 + MAX_PATH];
+    DWORD written = 0;
+    // A name of a file is at most 255 characters: its length takes one byte.
+    bool noted = length > 0 && length <= 255;
+    if (noted) {
+        entry[0] = keeping.area;
+        entry[1] = static_cast<unsigned char>(length);
+        std::memcpy(entry + 2, name, length);
+        DWORD size = static_cast<DWORD>(length + 2);
+        noted = WriteFile(keeping.journal, entry, size, &written, nullptr) && written == size;
+    }
+    return noted;
+}
+
+HANDLE CreateJournal(const char* path)
+{
+    return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+}
+
+static bool ReadWhole(const char* path, unsigned char** data, DWORD* size)
+{
+    *data = nullptr;
+    *size = 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD high = 0;
+    DWORD length = GetFileSize(file, &high);
+    bool read = length != INVALID_FILE_SIZE && high == 0;
+    if (read && length > 0) {
+        *data = static_cast<unsigned char*>(std::malloc(length));
+        DWORD got = 0;
+        read = *data && ReadFile(file, *data, length, &got, nullptr) && got == length;
+    }
+    CloseHandle(file);
+    if (read)
+        *size = length;
+    else
+        std::free(*data);
+    return read;
+}
+
+bool ReadJournal(const char* path, JournalEntry** entries, size_t* count)
+{
+    *entries = nullptr;
+    *count = 0;
+    unsigned char* data;
+    DWORD size;
+    if (!ReadWhole(path, &data, &size))
+        return false;
+    // Every entry takes at least three bytes.
+    size_t most = size / 3;
+    JournalEntry* read = most ? static_cast<JournalEntry*>(std::malloc(most * sizeof(JournalEntry))) : nullptr;
+    bool whole = most == 0 || read;
+    size_t found = 0;
+    for (DWORD at = 0; whole && at + 2 <= size;) {
+        size_t length = data[at + 1];
+        if (length == 0 || at + 2 + length > size)
+            break;  // the last entry, cut short
+        read[found].area = data[at];
+        std::memcpy(read[found].name, data + at + 2, length);
+        read[found].name[length] = '\0';
+        ++found;
+        at += static_cast<DWORD>(2 + length);
+    }
+    std::free(data);
+    if (!whole)
+        return false;
+    *entries = read;
+    *count = found;
+    return true;
+}
