@@ -1,0 +1,6 @@
+#include "SaveWatch.h"
+
+SaveWatchDecision WatchTick(SaveWatch&, DWORD, bool, bool)
+{
+    return kWatchIdle;
+}
