@@ -34,7 +34,7 @@ static bool PresentIn(const char* folder, const char* name)
 static bool IsHistoryFile(const char* name)
 {
     for (const char* own : {kRecordName, kNewRecordName, kJournalName, kRemovalMarkerName}) {
-        if (lstrcmpiA(name, own) == 0)
+        if (std::strcmp(name, own) == 0)
             return true;
     }
     return false;
@@ -272,6 +272,9 @@ static bool UndoMaking(const char* prefix, const char* generation)
     }
     if (!whole)
         return false;
+    char newRecord[PathBufferSize];
+    if (ComposePath(newRecord, generation, kNewRecordName))
+        DeleteAnyFile(newRecord);  // a record that was never renamed into place
     DeleteAnyFile(journal);
     RemoveGenerationFolders(generation);
     char earlier[PathBufferSize];
