@@ -13,19 +13,21 @@
 // counted from it run from Monday to Sunday.
 static const ULONGLONG kDay = 24ULL * 60 * 60 * 10000000;
 static const ULONGLONG kWeek = 7 * kDay;
-static const ULONGLONG kDailyDays = 30;     // before the first 24 hours, the newest of each day
-static const ULONGLONG kWeeklyWeeks = 52;   // before those days, the newest of each week
+static const ULONGLONG kDailyDays = 30;    // before the first 24 hours, the newest of each day
+static const ULONGLONG kWeeklyWeeks = 52;  // before those days, the newest of each week
 
 static ULONGLONG Ticks(const FILETIME& time)
 {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-// The first 24 hours count from the newest generation itself; days and weeks are calendar ones, of
-// the clock that names the generation folders, so that "the newest of each day" is the newest of the
-// folders whose names show that date. Fixed boundaries also keep the choice stable: the newest of a
-// day stays so as later backups come, where days counted back from the newest would slide under
-// the kept ones and, two generations sharing a slid day, thin some days away with nothing left.
+// The first 24 hours count back from the newest generation itself; the days and weeks before are
+// calendar ones, of the clock that names the generation folders (FileTimeToLocalFileTime, which
+// applies the zone's offset of today, as the naming did on its day), so that "the newest of each
+// day" is the newest of the folders whose names show that date. Fixed boundaries also keep the
+// choice stable: the newest of a day stays its newest as later backups come. Periods counted back
+// from the newest would slide with every backup: two kept generations that a slide puts into one
+// period would lose the older one, and the next slide could leave the period before with none.
 void ChooseKeptGenerations(const FILETIME localTaken[], size_t count, bool keep[])
 {
     if (count == 0)
@@ -33,8 +35,8 @@ void ChooseKeptGenerations(const FILETIME localTaken[], size_t count, bool keep[
     ULONGLONG newest = Ticks(localTaken[0]);
     ULONGLONG newestDay = newest / kDay;
     ULONGLONG firstWeek = (newestDay - kDailyDays - 1) * kDay / kWeek;  // the week of the day before those
-    ULONGLONG lastKeptDay = ~0ULL;
-    ULONGLONG lastKeptWeek = ~0ULL;
+    ULONGLONG previousDay = ~0ULL;
+    ULONGLONG previousWeek = ~0ULL;
     for (size_t i = 0; i < count; ++i) {
         ULONGLONG taken = Ticks(localTaken[i]);
         ULONGLONG day = taken / kDay;
@@ -43,11 +45,11 @@ void ChooseKeptGenerations(const FILETIME localTaken[], size_t count, bool keep[
         if (taken + kDay > newest) {
             keep[i] = true;
         } else if (day + kDailyDays >= newestDay) {
-            keep[i] = day != lastKeptDay;
-            lastKeptDay = day;
+            keep[i] = day != previousDay;
+            previousDay = day;
         } else if (week + kWeeklyWeeks > firstWeek) {
-            keep[i] = week != lastKeptWeek;
-            lastKeptWeek = week;
+            keep[i] = week != previousWeek;
+            previousWeek = week;
         }
     }
 }
