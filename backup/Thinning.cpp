@@ -132,15 +132,14 @@ static bool MarkRemoval(const char* generation)
     return ComposePath(marker, generation, kRemovalMarkerName) && WriteFlushedFile(marker, "", 0);
 }
 
-// Before the marker: every copy to move is there as listed, and the neighbour has no file of its
-// name, so that the moves can only fail for a reason of the disk's.
-static bool CanMerge(const char* generation, const GenerationRecord& record, const char* older,
-                     const GenerationRecord& olderRecord)
+// Before the marker: every copy to move is there as listed. (A file of the same name in the older
+// one, which is not its own, stops its move; the merge is then undone. Looking for it first would
+// cost a read of that folder per name under Wine.)
+static bool CanMerge(const char* generation, const GenerationRecord& record, const GenerationRecord& olderRecord)
 {
     for (size_t i = 0; i < record.count; ++i) {
         const RecordEntry& entry = record.entries[i];
-        if (NeededByOlder(entry, olderRecord) &&
-            (!HoldsCopyAsListed(generation, entry) || HoldsCopy(older, entry)))
+        if (NeededByOlder(entry, olderRecord) && !HoldsCopyAsListed(generation, entry))
             return false;
     }
     return true;
@@ -167,7 +166,7 @@ static bool MergeInto(const char* generation, const GenerationRecord& record, co
     for (size_t i = 0; i < record.count && moved; ++i) {
         const RecordEntry& entry = record.entries[i];
         if (FindRecordEntry(olderRecord, entry.area, entry.name))
-            continue;
+            continue;  // what the older backup held of that name, its own record says
         if (entry.kind == kOwnCopy)
             moved = HoldsCopy(generation, entry) ? MoveCopy(generation, older, entry) : HoldsCopy(older, entry);
         merged.entries[merged.count++] = entry;
@@ -240,7 +239,7 @@ static bool RemoveGeneration(const char* generation, const char* older)
         return false;
     GenerationRecord olderRecord = {};
     bool removable = !older || (ReadGenerationRecord(older, olderRecord) && SameTime(olderRecord.next, record.taken) &&
-                                CanMerge(generation, record, older, olderRecord));
+                                CanMerge(generation, record, olderRecord));
     bool removed = removable && MarkRemoval(generation) &&
                    CompleteRemoval(generation, record, older, older ? &olderRecord : nullptr);
     ReleaseGenerationRecord(olderRecord);
