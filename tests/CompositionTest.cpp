@@ -13,7 +13,7 @@ namespace {
 using HostState = std::map<std::string, std::string>;
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-enum DamageKind { kNoDamage, kCopyDeleted, kCopyChanged, kGenerationDeleted };
+enum DamageKind { kNoDamage, kCopyDeleted, kCopyChanged, kRecordDeleted, kGenerationDeleted };
 
 // What a user did by hand to one generation (by its place, oldest first) after the last backup.
 struct Damage {
@@ -57,6 +57,8 @@ const Chain kChains[] = {
      {kCopyDeleted, 2, "Portraits\\0002.qpt"}, {1, 2}, 4},
     // The second backup's roster, which the first's backup held as well.
     {"a copy changed by hand", kThreeGenerations, {kCopyChanged, 1, "The Roster"}, {0, 1}, 4},
+    // Without its record a generation is none: neither it nor the older ones restore.
+    {"a record deleted by hand", kThreeGenerations, {kRecordDeleted, 1, "Hollowkeep record"}, {0, 1}, 2},
     {"a generation deleted by hand between two others", kThreeGenerations, {kGenerationDeleted, 1, ""}, {0}, 2},
 };
 
@@ -125,7 +127,7 @@ protected:
             return;
         std::string generation = Generations() + generations.at(damage.generation) + "\\";
         std::string copy = generation + damage.file;
-        if (damage.kind == kCopyDeleted) {
+        if (damage.kind == kCopyDeleted || damage.kind == kRecordDeleted) {
             ASSERT_TRUE(DeleteFileA(copy.c_str()));
         }
         if (damage.kind == kCopyChanged) {
@@ -142,12 +144,12 @@ protected:
         }
     }
 
-    // What the stop box names as missing: a deleted generation by the time it was taken, which
-    // leaves out a serial of two backups in one second.
-    std::string MissingOf(const Damage& damage, const std::vector<std::string>& generations) const
+    // What the stop box names as missing for a backup: a generation that is gone or is none by the
+    // time it was taken, which leaves out a serial of two backups in one second.
+    std::string MissingOf(const Damage& damage, const std::vector<std::string>& generations, size_t backup) const
     {
         std::string generation = generations.at(damage.generation);
-        if (damage.kind == kGenerationDeleted)
+        if (damage.kind == kGenerationDeleted || (damage.kind == kRecordDeleted && backup < damage.generation))
             return Generations() + generation.substr(0, generation.find(" ("));
         return Generations() + generation + "\\" + damage.file;
     }
@@ -192,7 +194,7 @@ TEST_F(CompositionTest, EachBackupOfAChainRestoresExactlyWhatItHeldOrIsRefusedNa
                 continue;
             }
             std::string box = "box 16 Hollowkeep 0.2|This backup cannot be restored: " + folder + "\nIt needs " +
-                              MissingOf(chain.damage, generations) +
+                              MissingOf(chain.damage, generations, backup) +
                               ", which is missing or was changed by hand.\nNothing was restored.";
             EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", box, "beep 100"}), events);
             EXPECT_EQ(before, ReadHost());
