@@ -127,15 +127,6 @@ bool BackupFolderOfGeneration(const char* folder, char* prefix)
 
 // ---- The composed files
 
-static bool FindOneFile(const char* path, WIN32_FIND_DATAA& entry)
-{
-    HANDLE find = FindFirstFileA(path, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 static bool SameTime(const FILETIME& left, const FILETIME& right)
 {
     return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;

@@ -7,23 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-// One file of that path, as the walk of its folder would find it.
-static bool FindFile(const char* path, WIN32_FIND_DATAA& entry)
-{
-    HANDLE find = FindFirstFileA(path, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // A name the listing lacks is asked for all the same: the listing knows names by their exact case,
 // Windows by any case, and a walk that ended on an error left files out. Only a file that a
 // restore adds pays for it (under Wine, a read of the whole folder), and its copy pays more.
 static bool LookUp(const char* hostDir, const FolderListing* host, const char* name, WIN32_FIND_DATAA& entry)
 {
     char path[PathBufferSize];
-    return FindListedFile(host, name, entry) || (ComposePath(path, hostDir, name) && FindFile(path, entry));
+    return FindListedFile(host, name, entry) || (ComposePath(path, hostDir, name) && FindOneFile(path, entry));
 }
 
 bool LookUpHostFile(const FolderPlan& folder, const char* name, WIN32_FIND_DATAA& entry)

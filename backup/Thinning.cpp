@@ -1,5 +1,6 @@
 #include "History.h"
 
+#include "fileops/FolderListing.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
 
@@ -69,27 +70,18 @@ static bool ComposeCopyPath(char* out, const char* generation, const RecordEntry
     return ComposePath(out, generation, LayoutAreaFolders[entry.area], entry.name);
 }
 
-static bool FindFile(const char* path, WIN32_FIND_DATAA& file)
-{
-    HANDLE find = FindFirstFileA(path, &file);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return !(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 static bool HoldsCopy(const char* generation, const RecordEntry& entry)
 {
     char path[PathBufferSize];
     WIN32_FIND_DATAA file;
-    return ComposeCopyPath(path, generation, entry) && FindFile(path, file);
+    return ComposeCopyPath(path, generation, entry) && FindOneFile(path, file);
 }
 
 static bool HoldsCopyAsListed(const char* generation, const RecordEntry& entry)
 {
     char path[PathBufferSize];
     WIN32_FIND_DATAA file;
-    return ComposeCopyPath(path, generation, entry) && FindFile(path, file) && EntryMatchesFile(entry, file);
+    return ComposeCopyPath(path, generation, entry) && FindOneFile(path, file) && EntryMatchesFile(entry, file);
 }
 
 static bool MoveCopy(const char* from, const char* to, const RecordEntry& entry)
