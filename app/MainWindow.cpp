@@ -185,6 +185,8 @@ static void ApplyBackUpEachSave(HWND window)
     CheckMenuItem(popupMenu, IDM_BACK_UP_EACH_SAVE, MF_BYCOMMAND | (backUpEachSave ? MF_CHECKED : MF_UNCHECKED));
     if (backUpEachSave) {
         StartWatch(watch, kAutomaticPrefix);
+        // Read once now: a save that the automatic folder lacks is due one quiet period from here.
+        WatchTick(watch, GetTickCount(), true, false);
         SetTimer(window, kWatchTimer, kWatchMilliseconds, nullptr);
     } else {
         KillTimer(window, kWatchTimer);
