@@ -165,11 +165,16 @@ void StartAutomaticBackups(HWND window, HMENU popupMenu)
     ApplyBackUpEachSave(window, popupMenu);
 }
 
-void ToggleAutomaticBackups(HWND window, HMENU popupMenu)
+// A tip of failures no longer holds once nothing is watched: it is put back.
+void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
 {
     backUpEachSave = !backUpEachSave;
     WriteBackUpEachSave(backUpEachSave);
     ApplyBackUpEachSave(window, popupMenu);
+    if (!backUpEachSave && failing) {
+        failing = false;
+        trayIcon.SetTip(AppTitle);
+    }
 }
 
 // Newest first; with none, one grayed entry says so.

@@ -11,7 +11,7 @@ extern const char EarlierAutomaticFolder[];  // where the chooser of the earlier
 
 // Reads the user's setting, checks its menu entry and, when on, starts the watch.
 void StartAutomaticBackups(HWND window, HMENU popupMenu);
-void ToggleAutomaticBackups(HWND window, HMENU popupMenu);
+void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon);
 // One tick: the core set read and, when a save has settled and nothing else runs, backed up.
 void WatchForSaves(TrayIcon& trayIcon, bool operationBusy);
 // The submenu's entries, listed as it opens.

@@ -100,7 +100,7 @@ static void RestoreAutomaticBackup(int k)
         RestoreFromFolder(folder);
 }
 
-static void RunCommand(HWND window, WORD id)
+static void RunCommand(HWND window, TrayIcon& trayIcon, WORD id)
 {
     if (id >= IDM_AUTOMATIC_BACKUP && id <= IDM_AUTOMATIC_BACKUP_LAST) {
         RestoreAutomaticBackup(id - IDM_AUTOMATIC_BACKUP);
@@ -123,7 +123,7 @@ static void RunCommand(HWND window, WORD id)
         RestoreFrom(kEarlierAutomaticTitle, EarlierAutomaticFolder);
         break;
     case IDM_BACK_UP_EACH_SAVE:
-        ToggleAutomaticBackups(window, popupMenu);
+        ToggleAutomaticBackups(window, popupMenu, trayIcon);
         break;
     }
 }
@@ -137,7 +137,7 @@ static void OnCommand(HWND window, TrayIcon& trayIcon, WORD id)
         Quit();
     else if (!FolderChooserOpen()) {
         ++commandRunning;
-        RunCommand(window, id);
+        RunCommand(window, trayIcon, id);
         --commandRunning;
     }
     trayIcon.SetIcon(IdleIcon);
