@@ -43,6 +43,7 @@ stop_all() {
     stop_references
     release_files
     stop_program
+    release_rename
     make_mutable
     unmount_all
     local left
@@ -485,4 +486,38 @@ kill_program() {
     kill -9 "$PROGRAM_PID"
     wait "$PROGRAM_PID" 2>/dev/null
     PROGRAM_PID=
+}
+
+# A file system of its own over folder (tests/e2e/hold-rename) that holds the rename of name, a path
+# inside folder; the folder's files stay as they are underneath. Gone again by release_rename.
+hold_rename() {
+    local folder=$1 name=$2 said
+    [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a filesystem needs root"; exit "$SKIPPED"; }
+    /usr/bin/python3 -c 'import fusepy' 2>/dev/null || fail "python3-fusepy is not installed"
+    coproc RENAME_HOLDER { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold-rename" "$folder" "$name" 2>&1; }
+    HELD_FOLDER=$folder HELD_PID=$RENAME_HOLDER_PID
+    read -r -t "$WAIT_SECONDS" said <&"${RENAME_HOLDER[0]}"
+    [ "$said" = mounted ] || fail "could not mount the rename holder over $folder: $said"
+}
+
+# Waits until the program is inside the held rename: from then on no Wine process is answered.
+await_rename_held() {
+    local said
+    read -r -t "$WAIT_SECONDS" said <&"${RENAME_HOLDER[0]}"
+    [ "$said" = held ] || fail "the held rename never began: $said"
+}
+
+# Its input closed, the holder fails the held rename with EIO; then the folder is unmounted, once
+# a program killed inside the rename has closed its files there (a close waits for the rename).
+release_rename() {
+    [ -n "${HELD_PID:-}" ] || return 0
+    local pid=$HELD_PID input=${RENAME_HOLDER[1]:-} try
+    HELD_PID=
+    [ -n "$input" ] && exec {input}>&-
+    for ((try = 0; try < 50; ++try)); do
+        umount "$HELD_FOLDER" 2>/dev/null && break
+        sleep 0.1
+    done
+    mountpoint -q "$HELD_FOLDER" && umount -l "$HELD_FOLDER"
+    wait "$pid" 2>/dev/null
 }
