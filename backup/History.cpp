@@ -272,6 +272,9 @@ static bool UndoMaking(const char* prefix, const char* generation)
     }
     if (!whole)
         return false;
+    // A record written but never renamed into place committed nothing; left, it would keep the folder.
+    if (ComposePath(path, generation, kNewRecordName))
+        DeleteAnyFile(path);
     DeleteAnyFile(journal);
     RemoveGenerationFolders(generation);
     char earlier[PathBufferSize];
