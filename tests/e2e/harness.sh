@@ -42,6 +42,8 @@ fail() {
 stop_all() {
     stop_references
     release_files
+    # A program inside a held rename ends only once the rename fails.
+    [ -z "${HELD_PID:-}" ] || touch "$HELD_RELEASE"
     stop_program
     release_rename
     make_mutable
@@ -490,32 +492,36 @@ kill_program() {
     PROGRAM_PID=
 }
 
-# A file system of its own over folder (tests/e2e/hold-rename) that holds the rename of name, a path
-# inside folder; the folder's files stay as they are underneath. Gone again by release_rename.
+# A file system of its own over folder (tests/e2e/hold-rename) that holds the count-th rename made
+# in it; the folder's files stay as they are underneath. While the rename is held no Wine process
+# gets an answer: ask Wine nothing until release_rename.
 hold_rename() {
-    local folder=$1 name=$2 said
+    local folder=$1 count=$2 deadline=$((SECONDS + WAIT_SECONDS))
     [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a filesystem needs root"; exit "$SKIPPED"; }
     /usr/bin/python3 -c 'import fusepy' 2>/dev/null || fail "python3-fusepy is not installed"
-    coproc RENAME_HOLDER { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold-rename" "$folder" "$name" 2>&1; }
-    HELD_FOLDER=$folder HELD_PID=$RENAME_HOLDER_PID
-    read -r -t "$WAIT_SECONDS" said <&"${RENAME_HOLDER[0]}"
-    [ "$said" = mounted ] || fail "could not mount the rename holder over $folder: $said"
+    HELD_SAID="$CASE_DIR/rename-holder.txt" HELD_RELEASE="$CASE_DIR/rename-release" HELD_FOLDER=$folder
+    rm -f "$HELD_SAID" "$HELD_RELEASE"
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold-rename" "$folder" "$count" "$HELD_RELEASE" \
+        >"$HELD_SAID" 2>&1 </dev/null &
+    HELD_PID=$!
+    until grep -qx mounted "$HELD_SAID"; do
+        ((SECONDS < deadline)) && kill -0 "$HELD_PID" 2>/dev/null ||
+            fail "could not mount the rename holder over $folder: $(cat "$HELD_SAID")"
+        sleep "$POLL_SECONDS"
+    done
 }
 
-# Waits until the program is inside the held rename: from then on no Wine process is answered.
-await_rename_held() {
-    local said
-    read -r -t "$WAIT_SECONDS" said <&"${RENAME_HOLDER[0]}"
-    [ "$said" = held ] || fail "the held rename never began: $said"
+rename_held() {
+    grep -qx held "$HELD_SAID"
 }
 
-# Its input closed, the holder fails the held rename with EIO; then the folder is unmounted, once
-# a program killed inside the rename has closed its files there (a close waits for the rename).
+# The holder fails the held rename with EIO; then the folder is unmounted, once a program killed
+# inside the rename has closed its files there (a close waits for the rename).
 release_rename() {
     [ -n "${HELD_PID:-}" ] || return 0
-    local pid=$HELD_PID input=${RENAME_HOLDER[1]:-} try
+    local pid=$HELD_PID try
     HELD_PID=
-    [ -n "$input" ] && exec {input}>&-
+    touch "$HELD_RELEASE"
     for ((try = 0; try < 50; ++try)); do
         umount "$HELD_FOLDER" 2>/dev/null && break
         sleep 0.1
