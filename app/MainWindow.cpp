@@ -48,11 +48,11 @@ static void OnDestroy(TrayIcon& trayIcon)
 // that opened it: while it is open, the tray and the menu start no operation and no second
 // chooser (see OnCommand and OnTrayNotify). A folder that cannot take part is refused here,
 // before anything is copied.
-static bool ChooseUsableFolder(const char* title, char* folder)
+static bool ChooseUsableFolder(const char* title, FolderUse use, char* folder)
 {
     if (!ChooseFolder(title, folder))
         return false;
-    const char* refusal = RefusalOfFolder(folder);
+    const char* refusal = RefusalOfFolder(folder, use);
     if (refusal)
         ReportRefusedFolder(folder, refusal);
     return !refusal;
@@ -62,14 +62,14 @@ static bool ChooseUsableFolder(const char* title, char* folder)
 static void BackupAs()
 {
     char folder[PathBufferSize];
-    if (!backupInProgress && ChooseUsableFolder(kBackupAsTitle, folder))
+    if (!backupInProgress && ChooseUsableFolder(kBackupAsTitle, kBackUpInto, folder))
         BackupToFolder(folder);
 }
 
 static void RestoreFrom()
 {
     char folder[PathBufferSize];
-    if (!restoreInProgress && ChooseUsableFolder(kRestoreFromTitle, folder))
+    if (!restoreInProgress && ChooseUsableFolder(kRestoreFromTitle, kRestoreFrom, folder))
         RestoreFromFolder(folder);
 }
 

@@ -162,11 +162,13 @@ expect_files() {
         fail "files in $dir: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | tr '\n' ' ')"
 }
 
-# Every file of the backup is the same as the host file it was copied from.
+# Every file of the backup is the same as the host file it was copied from; the folder's history
+# (its time, its earlier backups) is none of them.
 expect_backup_matches_host() {
     local file source
     while IFS= read -r file; do
         case $file in
+            "Hollowkeep backup time" | "Earlier backups/"*) continue ;;
             Portraits/*) source="$PORTRAIT_DIR/${file#Portraits/}" ;;
             Lineage/*) source="$LINEAGE_DIR/${file#Lineage/}" ;;
             *) source="$HOME_DIR/$file" ;;
