@@ -517,6 +517,11 @@ rename_held() {
     grep -qx held "$HELD_SAID"
 }
 
+# How many renames were made in the folder, once release_rename has unmounted it.
+renames_seen() {
+    sed -n 's/^renames //p' "$HELD_SAID"
+}
+
 # The holder fails the held rename with EIO; then the folder is unmounted, once a program killed
 # inside the rename has closed its files there (a close waits for the rename).
 release_rename() {
