@@ -509,16 +509,17 @@ kill_program() {
 }
 
 # A file system of its own over folder (tests/e2e/hold-rename) that holds the count-th rename made
-# in it; the folder's files stay as they are underneath. While the rename is held no Wine process
-# gets an answer: ask Wine nothing until release_rename.
+# in it (of a file of that name, if given); the folder's files stay as they are underneath. While
+# the rename is held no Wine process gets an answer: ask Wine nothing until release_rename.
 hold_rename() {
-    local folder=$1 count=$2 deadline=$((SECONDS + WAIT_SECONDS))
+    local folder=$1 count=$2 name=("${@:3}") deadline=$((SECONDS + WAIT_SECONDS))
     [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a filesystem needs root"; exit "$SKIPPED"; }
     /usr/bin/python3 -c 'import fusepy' 2>/dev/null || fail "python3-fusepy is not installed"
     HELD_SAID="$CASE_DIR/rename-holder.txt" HELD_RELEASE="$CASE_DIR/rename-release" HELD_FOLDER=$folder
-    rm -f "$HELD_SAID" "$HELD_RELEASE"
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold-rename" "$folder" "$count" "$HELD_RELEASE" \
-        >"$HELD_SAID" 2>&1 </dev/null &
+    rm -f "$HELD_RELEASE"
+    : >"$HELD_SAID"
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold-rename" "$folder" "$count" "$HELD_RELEASE" "${name[@]}" \
+        >>"$HELD_SAID" 2>&1 </dev/null &
     HELD_PID=$!
     until grep -qx mounted "$HELD_SAID"; do
         ((SECONDS < deadline)) && kill -0 "$HELD_PID" 2>/dev/null ||
@@ -529,11 +530,6 @@ hold_rename() {
 
 rename_held() {
     grep -qx held "$HELD_SAID"
-}
-
-# How many renames were made in the folder, once release_rename has unmounted it.
-renames_seen() {
-    sed -n 's/^renames //p' "$HELD_SAID"
 }
 
 # The holder fails the held rename with EIO; then the folder is unmounted, once a program killed
