@@ -4,7 +4,7 @@
 HK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 HK_BUILD="${HK_BUILD:-$HK_ROOT/build}"  # overridable, so that parallel work trees keep apart
 HK_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick
-             cmake make googletest git unzip faketime)
+             cmake make googletest git unzip faketime python3-fusepy)
 HK_STARTED_PIDS=()
 
 hk_say() { printf '%s\n' "$*" >&2; }

@@ -46,7 +46,10 @@ fail() {
 stop_all() {
     stop_references
     release_files
+    # A program inside a held rename ends only once the rename fails.
+    [ -z "${HELD_PID:-}" ] || touch "$HELD_RELEASE"
     stop_program
+    release_rename
     make_mutable
     unmount_all
     local left
@@ -503,4 +506,43 @@ kill_program() {
     kill -9 "$PROGRAM_PID"
     wait "$PROGRAM_PID" 2>/dev/null
     PROGRAM_PID=
+}
+
+# A file system of its own over folder (tests/e2e/hold-rename) that holds the count-th rename made
+# in it (of a file of that name, if given); the folder's files stay as they are underneath. While
+# the rename is held no Wine process gets an answer: ask Wine nothing until release_rename.
+hold_rename() {
+    local folder=$1 count=$2 name=("${@:3}") deadline=$((SECONDS + WAIT_SECONDS))
+    [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a filesystem needs root"; exit "$SKIPPED"; }
+    /usr/bin/python3 -c 'import fusepy' 2>/dev/null || fail "python3-fusepy is not installed"
+    HELD_SAID="$CASE_DIR/rename-holder.txt" HELD_RELEASE="$CASE_DIR/rename-release" HELD_FOLDER=$folder
+    rm -f "$HELD_RELEASE"
+    : >"$HELD_SAID"
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold-rename" "$folder" "$count" "$HELD_RELEASE" "${name[@]}" \
+        >>"$HELD_SAID" 2>&1 </dev/null &
+    HELD_PID=$!
+    until grep -qx mounted "$HELD_SAID"; do
+        ((SECONDS < deadline)) && kill -0 "$HELD_PID" 2>/dev/null ||
+            fail "could not mount the rename holder over $folder: $(cat "$HELD_SAID")"
+        sleep "$POLL_SECONDS"
+    done
+}
+
+rename_held() {
+    grep -qx held "$HELD_SAID"
+}
+
+# The holder fails the held rename with EIO; then the folder is unmounted, once a program killed
+# inside the rename has closed its files there (a close waits for the rename).
+release_rename() {
+    [ -n "${HELD_PID:-}" ] || return 0
+    local pid=$HELD_PID try
+    HELD_PID=
+    touch "$HELD_RELEASE"
+    for ((try = 0; try < 50; ++try)); do
+        umount "$HELD_FOLDER" 2>/dev/null && break
+        sleep 0.1
+    done
+    mountpoint -q "$HELD_FOLDER" && umount -l "$HELD_FOLDER"
+    wait "$pid" 2>/dev/null
 }
