@@ -25,6 +25,12 @@ BOOL CopyFileWithCreationTime(const char* source, const char* destination, BOOL 
     return copied;
 }
 
+// What the destination holds already, and whether the walk that listed it reached its end.
+struct Copies {
+    FolderListing* listing = nullptr;
+    bool whole = false;
+};
+
 static int SkipFolders(WIN32_FIND_DATAA entry)
 {
     return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -42,13 +48,14 @@ static bool CopyFoundEntry(const WIN32_FIND_DATAA& entry, const char* folder, co
 
 // As CopyFoundEntry, but what the copy replaces is kept, and a name it adds noted first.
 static bool CopyFoundEntryKeeping(const WIN32_FIND_DATAA& entry, const char* folder, const char* destDir,
-                                  const Keeping& keeping, const FolderListing* copies, char* source,
-                                  char* destination)
+                                  const Keeping& keeping, const Copies& copies, char* source, char* destination)
 {
     WIN32_FIND_DATAA earlier;
+    bool listed = FindListedFile(copies.listing, entry.cFileName, earlier);
+    bool ruledOut = !listed && ListingRulesOutName(copies.listing, copies.whole, entry.cFileName);
     return ComposePath(source, folder, entry.cFileName) && ComposePath(destination, destDir, entry.cFileName) &&
            StageCopy(source, destDir, entry.cFileName) &&
-           PlaceStagedCopyKeeping(keeping, destDir, entry.cFileName, FindListedFile(copies, entry.cFileName, earlier)) &&
+           PlaceStagedCopyKeeping(keeping, destDir, entry.cFileName, listed, ruledOut) &&
            SetCreationTime(destination, entry.ftCreationTime);
 }
 
@@ -62,11 +69,11 @@ bool CopyFoundFile(const WIN32_FIND_DATAA& entry, const char* fromDir, const cha
     return copied;
 }
 
-// copies is the listing of what destDir holds, or null when nothing there is known to match. A copy
-// that matches its source is left as it is and counts as in place, like one copied. With keeping,
-// what a copy replaces is kept.
+// copies holds the listing of what destDir holds, or null when nothing there is known to match. A
+// copy that matches its source is left as it is and counts as in place, like one copied. With
+// keeping, what a copy replaces is kept.
 static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept,
-                               const FolderListing* copies, const Keeping* keeping)
+                               const Copies& copies, const Keeping* keeping)
 {
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers))
@@ -91,7 +98,7 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
         do {
             if (!accept(entry))
                 continue;
-            if (ListsSameFile(copies, entry)) {
+            if (ListsSameFile(copies.listing, entry)) {
                 ++count;
                 continue;
             }
@@ -121,22 +128,23 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
 
 int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExists)
 {
-    return CopyAcceptedEntries(pattern, destDir, failIfExists, SkipFolders, nullptr, nullptr);
+    return CopyAcceptedEntries(pattern, destDir, failIfExists, SkipFolders, Copies(), nullptr);
 }
 
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter)
 {
     if (!filter)
         return -2;
-    return CopyAcceptedEntries(pattern, destDir, failIfExists, filter, nullptr, nullptr);
+    return CopyAcceptedEntries(pattern, destDir, failIfExists, filter, Copies(), nullptr);
 }
 
 // The listing is read once, before the walk, and gone when it ends.
 static int UpdateAcceptedEntries(const char* pattern, const char* destDir, FindFilter accept, const Keeping* keeping)
 {
-    FolderListing* copies = ReadFolderListing(destDir);
+    Copies copies;
+    copies.whole = ReadWholeFolderListing(destDir, &copies.listing);
     int result = CopyAcceptedEntries(pattern, destDir, FALSE, accept, copies, keeping);
-    ReleaseFolderListing(copies);
+    ReleaseFolderListing(copies.listing);
     return result;
 }
 

@@ -168,6 +168,37 @@ bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry)
            SameTime(file->lastWrite, entry.ftLastWriteTime) && SameTime(file->created, entry.ftCreationTime);
 }
 
+// False only when the two names differ in some ASCII letter, case aside; a byte outside ASCII
+// folds by the system's rules, which only the system knows.
+static bool MayBeSameName(const char* left, const char* right)
+{
+    for (;; ++left, ++right) {
+        unsigned char a = static_cast<unsigned char>(*left);
+        unsigned char b = static_cast<unsigned char>(*right);
+        if (a >= 0x80 || b >= 0x80)
+            return true;
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<unsigned char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<unsigned char>(b - 'A' + 'a');
+        if (a != b)
+            return false;
+        if (a == 0)
+            return true;
+    }
+}
+
+bool ListingRulesOutName(const FolderListing* listing, bool whole, const char* name)
+{
+    if (!whole)
+        return false;
+    for (size_t i = 0; i < ListedFileCount(listing); ++i) {
+        if (MayBeSameName(NameOf(listing->sorted[i]), name))
+            return false;
+    }
+    return true;
+}
+
 static void AsFindRecord(const ListedFile* file, WIN32_FIND_DATAA& entry)
 {
     std::memset(&entry, 0, sizeof entry);

@@ -17,6 +17,10 @@ bool ReadWholeFolderListing(const char* folder, FolderListing** listing);
 bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry);
 // The listed file of that name as a find record (name, size, times; attributes normal), if any.
 bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_DATAA& entry);
+// True when a whole listing (whole as ReadWholeFolderListing told) shows that the folder holds no
+// file of name in any case, so that the system need not be asked: under Wine, asking for a name
+// that a folder lacks reads the whole folder. Names outside ASCII are left to the system.
+bool ListingRulesOutName(const FolderListing* listing, bool whole, const char* name);
 // The files one by one, in name order: index from 0 to ListedFileCount - 1.
 size_t ListedFileCount(const FolderListing* listing);
 void ListedFileAt(const FolderListing* listing, size_t index, WIN32_FIND_DATAA& entry);

@@ -37,7 +37,8 @@ static bool PlaceAfterKeeping(const Keeping& keeping, const char* destDir, const
     return false;
 }
 
-bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed)
+bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed,
+                            bool ruledOut)
 {
     char staged[PathBufferSize];
     char destination[PathBufferSize];
@@ -45,7 +46,7 @@ bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const c
         return false;
     // The listing knows names as they are spelt; the system also finds one spelt in another case,
     // which is a copy to keep, not a name to add: an undo deletes every name the journal holds.
-    bool earlier = listed || GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
+    bool earlier = listed || (!ruledOut && GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES);
     bool placed = earlier ? PlaceAfterKeeping(keeping, destDir, name, staged, destination)
                           : NoteAddedName(keeping, name) && MoveIntoPlace(staged, destination, 0);
     if (!placed)

@@ -13,12 +13,13 @@ struct Keeping {
 };
 
 // Puts destDir's staged copy of name (Staging.h) in place: the earlier copy kept first when there is
-// one (listed: the folder's listing knows it; otherwise the name is looked up), or else the name
-// noted first as added. On failure the staged copy is gone and the earlier
-// copy is where it was.
-bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed);
+// one, or else the name noted first as added. listed: the folder's listing knows the earlier copy;
+// ruledOut: the listing shows there is none in any case; neither: the name is looked up. On
+// failure the staged copy is gone and the earlier copy is where it was.
+bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed,
+                            bool ruledOut);
 // Moves destDir + name, which a new copy is about to replace, to keepDir + name, written through so
-// that it is there before the new copy takes the name. False, with the name noted, when it cannot.
+// that it is there before the new copy takes the name.
 bool KeepReplacedCopy(const Keeping& keeping, const char* destDir, const char* name);
 // A kept copy back to destDir + name, over whatever took its place.
 bool PutKeptCopyBack(const Keeping& keeping, const char* destDir, const char* name);

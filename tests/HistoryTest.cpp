@@ -231,3 +231,23 @@ TEST_F(HistoryTest, ABackupEndedBeforeAnyOfItsRenamesIsUndoneOrFinishedWhole)
     EXPECT_GT(undone, 0);
     EXPECT_LT(undone, renames + 1);
 }
+
+// The listing knows names as they are spelt, the file system in any case: a host picture whose
+// name changed only in case still replaces its copy, which is kept, and is no name added.
+TEST_F(HistoryTest, ACopyWhoseNameDiffersOnlyInCaseIsKeptNotNotedAsAdded)
+{
+    BackupToFolder("AUTOSAVE");
+    DeleteFileA((portraits / "1234.qpt").c_str());
+    WriteFile(portraits / "1234.QPT", "1234 renamed");
+    BackupToFolder("AUTOSAVE");
+
+    ASSERT_EQ(1u, Generations().size());
+    std::string generation = Earlier() + Generations()[0] + "\\";
+    EXPECT_EQ("1234 first", ReadFile(generation + "Portraits\\1234.qpt"));
+    GenerationRecord record;
+    ASSERT_TRUE(ReadGenerationRecord(generation.c_str(), record));
+    for (size_t i = 0; i < record.count; ++i)
+        EXPECT_EQ(kOwnCopy, record.entries[i].kind) << record.entries[i].name;
+    ReleaseGenerationRecord(record);
+    EXPECT_EQ("1234 renamed", ReadFile(Backup("Portraits\\1234.qpt")));
+}
