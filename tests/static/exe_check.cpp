@@ -56,7 +56,8 @@ const char* const kAllowedImports[] = {
     "MSVCRT.DLL __p__fmode", "MSVCRT.DLL __set_app_type", "MSVCRT.DLL __setusermatherr",
     "MSVCRT.DLL _amsg_exit", "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob",
     "MSVCRT.DLL _onexit", "MSVCRT.DLL abort", "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit",
-    "MSVCRT.DLL fprintf", "MSVCRT.DLL free", "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcpy",
+    "MSVCRT.DLL fprintf", "MSVCRT.DLL free", "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcmp",
+    "MSVCRT.DLL memcpy",
     "MSVCRT.DLL qsort", "MSVCRT.DLL realloc", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp",
     "MSVCRT.DLL strcspn",
     "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
@@ -170,9 +171,14 @@ bool Load(const char* path, Bytes& bytes)
     return true;
 }
 
+// A small tray utility stays small: the whole file, resources included.
+const size_t kMostExeBytes = 96 * 1024;
+
 void CheckHeaders(Image& image)
 {
     Bytes& b = image.bytes;
+    Check(b.data.size() <= kMostExeBytes,
+          "at most 96 KiB (" + std::to_string(b.data.size()) + " bytes)");
     size_t pe = b.U32(0x3C);
     Check(b.U16(0) == 0x5A4D && b.U32(pe) == 0x4550, "MZ and PE signatures");
     size_t coff = pe + 4;
