@@ -34,15 +34,16 @@ static bool PresentIn(const char* folder, const char* name)
 static bool IsHistoryFile(const char* name)
 {
     for (const char* own : {kRecordName, kNewRecordName, kJournalName, kRemovalMarkerName}) {
-        if (lstrcmpiA(name, own) == 0)
+        if (std::strcmp(name, own) == 0)
             return true;
     }
     return false;
 }
 
-// Calls visit for each file (not folder) in folder, a prefix; false when the walk ended on an error.
+// Calls visit for each entry of folder (a prefix) but "." and "..", until it returns false. False
+// when the walk ended on an error; a folder that is not there holds nothing.
 template <typename Visit>
-static bool ForEachFile(const char* folder, Visit visit)
+static bool ForEachEntry(const char* folder, Visit visit)
 {
     char pattern[PathBufferSize];
     if (!ComposePath(pattern, folder, kAnyEntry))
@@ -55,7 +56,7 @@ static bool ForEachFile(const char* folder, Visit visit)
     }
     bool going = true;
     do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0)
             going = visit(entry);
     } while (going && FindNextFileA(find, &entry));
     bool whole = going && GetLastError() == ERROR_NO_MORE_FILES;
@@ -63,26 +64,28 @@ static bool ForEachFile(const char* folder, Visit visit)
     return whole;
 }
 
-// The same for each folder in folder but "." and "..", with its prefix.
-template <typename Visit>
-static bool ForEachFolder(const char* folder, Visit visit)
+static bool IsFolder(const WIN32_FIND_DATAA& entry)
 {
-    char pattern[PathBufferSize];
-    if (!ComposePath(pattern, folder, kAnyEntry))
-        return false;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return true;
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Each file of folder, until visit returns false.
+template <typename Visit>
+static bool ForEachFile(const char* folder, Visit visit)
+{
+    return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& entry) { return IsFolder(entry) || visit(entry); });
+}
+
+// Each folder in folder, by its prefix.
+template <typename Visit>
+static void ForEachFolder(const char* folder, Visit visit)
+{
     char prefix[PathBufferSize];
-    do {
-        bool dots = std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !dots &&
-            ComposePath(prefix, folder, entry.cFileName, "\\"))
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAA& entry) {
+        if (IsFolder(entry) && ComposePath(prefix, folder, entry.cFileName, "\\"))
             visit(prefix);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    return true;
+        return true;
+    });
 }
 
 static bool ComposeAreaDir(char* out, const char* prefix, int area)
@@ -125,16 +128,7 @@ static bool NewestCoreCopyTime(const char* prefix, FILETIME& newest)
 static bool ReadTimeFile(const char* prefix, FILETIME& time)
 {
     char path[PathBufferSize];
-    if (!ComposePath(path, prefix, kBackupTimeName))
-        return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD read = 0;
-    bool whole = ReadFile(file, &time, sizeof time, &read, nullptr) && read == sizeof time &&
-                 GetFileSize(file, nullptr) == sizeof time;
-    CloseHandle(file);
-    return whole;
+    return ComposePath(path, prefix, kBackupTimeName) && ReadSmallFile(path, &time, sizeof time);
 }
 
 // Written beside, then renamed over the old one: the time is the old or the new, never torn.
@@ -272,6 +266,9 @@ static bool UndoMaking(const char* prefix, const char* generation)
     }
     if (!whole)
         return false;
+    char newRecord[PathBufferSize];
+    if (ComposePath(newRecord, generation, kNewRecordName))
+        DeleteAnyFile(newRecord);  // a record that was never renamed into place
     DeleteAnyFile(journal);
     RemoveGenerationFolders(generation);
     char earlier[PathBufferSize];

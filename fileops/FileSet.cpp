@@ -79,16 +79,8 @@ static bool WriteMarker(const char* toDir, const FILETIME created[], int count)
 static bool ReadMarker(const char* toDir, FILETIME created[], int count)
 {
     char marker[PathBufferSize];
-    if (!ComposeMarkerPath(marker, toDir))
-        return false;
-    HANDLE file = CreateFileA(marker, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD size = static_cast<DWORD>(count * sizeof(FILETIME));
-    DWORD read = 0;
-    bool whole = ReadFile(file, created, size, &read, nullptr) && read == size && GetFileSize(file, nullptr) == size;
-    CloseHandle(file);
-    return whole;
+    return ComposeMarkerPath(marker, toDir) &&
+           ReadSmallFile(marker, created, static_cast<DWORD>(count * sizeof(FILETIME)));
 }
 
 static bool DeleteMarker(const char* toDir)

@@ -37,28 +37,17 @@ static bool PlaceAfterKeeping(const Keeping& keeping, const char* destDir, const
     return false;
 }
 
-static bool NameTaken(DWORD error)
-{
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-}
-
 bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed)
 {
     char staged[PathBufferSize];
     char destination[PathBufferSize];
     if (!ComposePath(staged, destDir, StagingFolder, name) || !ComposePath(destination, destDir, name))
         return false;
-    bool placed;
-    if (listed) {
-        placed = PlaceAfterKeeping(keeping, destDir, name, staged, destination);
-    } else {
-        // Without replacing: a copy that the listing missed (its name in another case) stops the
-        // rename, and is kept like any other. Its name is then noted too, which an undo deletes
-        // before it puts the kept copy back.
-        placed = NoteAddedName(keeping, name) && MoveIntoPlace(staged, destination, 0);
-        if (!placed && NameTaken(GetLastError()))
-            placed = PlaceAfterKeeping(keeping, destDir, name, staged, destination);
-    }
+    // The listing knows names as they are spelt; the system also finds one spelt in another case,
+    // which is a copy to keep, not a name to add: an undo deletes every name the journal holds.
+    bool earlier = listed || GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
+    bool placed = earlier ? PlaceAfterKeeping(keeping, destDir, name, staged, destination)
+                          : NoteAddedName(keeping, name) && MoveIntoPlace(staged, destination, 0);
     if (!placed)
         DeleteAnyFile(staged);
     return placed;

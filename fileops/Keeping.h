@@ -13,8 +13,8 @@ struct Keeping {
 };
 
 // Puts destDir's staged copy of name (Staging.h) in place: the earlier copy kept first when there is
-// one (listed: the folder's listing knows it; one that the listing missed is found by the rename),
-// or else the name noted first as added. On failure the staged copy is gone and the earlier
+// one (listed: the folder's listing knows it; otherwise the name is looked up), or else the name
+// noted first as added. On failure the staged copy is gone and the earlier
 // copy is where it was.
 bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed);
 // Moves destDir + name, which a new copy is about to replace, to keepDir + name, written through so

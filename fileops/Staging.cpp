@@ -32,6 +32,17 @@ bool WriteFlushedFile(const char* path, const void* data, DWORD size)
     return flushed;
 }
 
+bool ReadSmallFile(const char* path, void* data, DWORD size)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD read = 0;
+    bool whole = ReadFile(file, data, size, &read, nullptr) && read == size && GetFileSize(file, nullptr) == size;
+    CloseHandle(file);
+    return whole;
+}
+
 // A clean-up after a failure: the failure's error code stays the thread's last one.
 void DeleteAnyFile(const char* path)
 {

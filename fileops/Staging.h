@@ -23,6 +23,8 @@ bool MoveIntoPlace(const char* existing, const char* replacement, DWORD flags);
 // A small file written through and flushed, so that it is on the disk before what it stands for;
 // after a failure it is not there.
 bool WriteFlushedFile(const char* path, const void* data, DWORD size);
+// The whole of such a file, when it holds exactly size bytes.
+bool ReadSmallFile(const char* path, void* data, DWORD size);
 // A read-only file cannot be deleted on Windows until the attribute is gone.
 void DeleteAnyFile(const char* path);
 // Every file of folder (a prefix ending in a backslash) goes; its subfolders stay.

@@ -141,10 +141,12 @@ FULL_BACKUP=(
     "The Barrow" "The Roster" "biome.qvs" "cradle.qvs"
 )
 
-# Relative paths of the files under a folder, one a line, sorted.
+# Relative paths of the files under a folder, one a line, sorted. A backup folder's history (the
+# time of its newest backup and its earlier backups) is left out: the cases of the history look at it.
 list_files() {
     [ -d "$1" ] || return 0
-    (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    (cd "$1" && find . -type f ! -path './Earlier backups/*' ! -name 'Hollowkeep backup time' |
+        sed 's|^\./||' | LC_ALL=C sort)
 }
 
 expect_files() {

@@ -39,11 +39,12 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetFullPathNameA",
     "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetLocalTime", "KERNEL32.DLL GetModuleHandleA",
     "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetShortPathNameA", "KERNEL32.DLL GetStartupInfoA",
+    "KERNEL32.DLL GetSystemTimeAsFileTime",
     "KERNEL32.DLL GetTimeFormatA", "KERNEL32.DLL GetVersion", "KERNEL32.DLL InitializeCriticalSection",
     "KERNEL32.DLL LeaveCriticalSection", "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL lstrcpynA",
     "KERNEL32.DLL MoveFileA", "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile",
     "KERNEL32.DLL ReleaseMutex", "KERNEL32.DLL RemoveDirectoryA", "KERNEL32.DLL SetFileAttributesA",
-    "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetUnhandledExceptionFilter", "KERNEL32.DLL Sleep",
+    "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetLastError", "KERNEL32.DLL SetUnhandledExceptionFilter", "KERNEL32.DLL Sleep",
     "KERNEL32.DLL TlsGetValue", "KERNEL32.DLL VirtualProtect", "KERNEL32.DLL VirtualQuery",
     "KERNEL32.DLL WaitForSingleObject", "KERNEL32.DLL WriteFile",
 
@@ -53,7 +54,7 @@ const char* const kAllowedImports[] = {
     "MSVCRT.DLL _amsg_exit", "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob",
     "MSVCRT.DLL _onexit", "MSVCRT.DLL abort", "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit",
     "MSVCRT.DLL fprintf", "MSVCRT.DLL free", "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcpy",
-    "MSVCRT.DLL qsort", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp", "MSVCRT.DLL strcspn",
+    "MSVCRT.DLL qsort", "MSVCRT.DLL realloc", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp", "MSVCRT.DLL strcspn",
     "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
 
     "OLE32.DLL CoTaskMemFree", "OLE32.DLL OleInitialize", "OLE32.DLL OleUninitialize",
