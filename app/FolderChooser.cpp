@@ -48,12 +48,22 @@ static LPITEMIDLIST BrowseFrom(const char* title, const char* startFolder)
     return chosen;
 }
 
-bool ChooseFolder(const char* title, char* path)
+// The chooser selects by full path. A folder that is not there would select nothing.
+static void FindStartFolder(const char* folder, char startFolder[PathBufferSize])
 {
-    char startFolder[PathBufferSize];
-    DWORD length = GetCurrentDirectoryA(PathBufferSize, startFolder);
+    DWORD length = 0;
+    if (folder && GetFileAttributesA(folder) != INVALID_FILE_ATTRIBUTES)
+        length = GetFullPathNameA(folder, PathBufferSize, startFolder, nullptr);
+    if (length == 0 || length >= PathBufferSize)
+        length = GetCurrentDirectoryA(PathBufferSize, startFolder);
     if (length == 0 || length >= PathBufferSize)
         startFolder[0] = '\0';
+}
+
+bool ChooseFolder(const char* title, const char* folder, char* path)
+{
+    char startFolder[PathBufferSize];
+    FindStartFolder(folder, startFolder);
     path[0] = '\0';
 
     chooserOpen = true;

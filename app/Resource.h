@@ -5,6 +5,11 @@
 #define IDM_QUICK_RESTORE 101
 #define IDM_BACKUP_AS 200
 #define IDM_RESTORE_FROM 201
+#define IDM_BACK_UP_EACH_SAVE 300
+// The newest automatic backups, newest first: the first id and as many as follow it.
+#define IDM_AUTOMATIC_BACKUP 310
+#define IDM_AUTOMATIC_BACKUP_LAST 319
+#define IDM_EARLIER_AUTOMATIC 320
 #define IDM_EXIT 500
 
 // The resource script names these resources with the same bare words.

@@ -12,14 +12,19 @@ public:
     ~TrayIcon();
     void AddOrModify();
     void SetIcon(HICON icon);
+    void SetTip(const char* tip);  // cut to what the shell's record holds: 63 or 127 characters
+    // A balloon that takes no focus, where the shell has them (5.0 and later); elsewhere nothing.
+    void ShowBalloon(const char* title, const char* text);
     void Remove();
     void AddAgain();  // the taskbar was re-created and has forgotten the icon
 
 private:
     BOOL added;
     HINSTANCE instance;
+    DWORD recordSize;  // what this shell reads of iconData
     NOTIFYICONDATAA iconData;
 };
 
-// The shell call, replaceable by tests.
+// The shell calls, replaceable by tests: the request, and the shell's major version (0 unknown).
 extern BOOL(WINAPI* shellNotifyIcon)(DWORD operation, PNOTIFYICONDATAA data);
+extern DWORD (*shellMajorVersion)();

@@ -105,10 +105,11 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
 {
     if (!RecoverHistory(run.prefix))
         return nullptr;
-    if (run.untorn) {
-        int missing = ReadCoreSetState(run.before, source);
-        if (missing != CoreFileCount)
-            return CoreFiles[missing];
+    // Quietly, a core set that is not whole is a save under way, as one that changes is: no
+    // backup, and nothing to tell.
+    if (run.untorn && ReadCoreSetState(run.before, source) != CoreFileCount) {
+        run.torn = true;
+        return nullptr;
     }
     if (!BeginGeneration(run.prefix, run.generation))
         return nullptr;

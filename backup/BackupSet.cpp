@@ -24,6 +24,10 @@ static const char kOtherFilesText[] = " other files could not be copied.";
 static const char kNothingRestoredText[] =
     "\nNothing was restored: what the restore would replace could not be kept first.";
 
+static const char kBrokenChainText[] = "This backup cannot be restored: ";
+static const char kNeedsText[] = "\nIt needs ";
+static const char kMissingText[] = ", which is missing or was changed by hand.\nNothing was restored.";
+
 int StartsWithDigit(WIN32_FIND_DATAA entry)
 {
     unsigned char first = static_cast<unsigned char>(entry.cFileName[0]);
@@ -115,4 +119,13 @@ void ReportCopyFailures(const char* failedCoreFile)
 void ReportNothingRestored()
 {
     ShowCopyError(FirstCopyFailure(), kNothingRestoredText);
+}
+
+void ReportBrokenChain(const char* backup, const char* missing)
+{
+    char text[sizeof kBrokenChainText + sizeof kNeedsText + sizeof kMissingText + 2 * PathBufferSize];
+    ComposeText(text, sizeof text, kBrokenChainText, backup, kNeedsText);
+    AppendText(text, sizeof text, missing, kMissingText);
+    messageBeep(MB_ICONHAND);
+    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
 }

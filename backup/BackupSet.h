@@ -42,3 +42,6 @@ void ReportCopyFailures(const char* failedCoreFile);
 // The same, for a restore that changed nothing because what it would replace could not be kept:
 // the box names the first file that failed and says that nothing was restored.
 void ReportNothingRestored();
+// The same, for a restore from an earlier backup whose chain is broken: the box names the backup
+// (a generation's folder) and the first file or folder it needs that is not there as it was.
+void ReportBrokenChain(const char* backup, const char* missing);

@@ -96,22 +96,31 @@ bool EntryMatchesFile(const RecordEntry& entry, const WIN32_FIND_DATAA& file)
            SameTime(entry.lastWrite, file.ftLastWriteTime) && SameTime(entry.created, file.ftCreationTime);
 }
 
-static bool ReadExactly(HANDLE file, void* data, DWORD size)
+// Reads size bytes at the cursor, which moves past them; false when the data ends first.
+struct RecordCursor {
+    const unsigned char* at;
+    const unsigned char* end;
+};
+
+static bool Take(RecordCursor& cursor, void* out, size_t size)
 {
-    DWORD read = 0;
-    return ReadFile(file, data, size, &read, nullptr) && read == size;
+    if (static_cast<size_t>(cursor.end - cursor.at) < size)
+        return false;
+    std::memcpy(out, cursor.at, size);
+    cursor.at += size;
+    return true;
 }
 
-static bool ReadEntries(HANDLE file, GenerationRecord& record, DWORD count)
+static bool TakeEntries(RecordCursor& cursor, GenerationRecord& record, DWORD count)
 {
     if (count > kMostEntries || !ReserveRecordEntries(record, count))
         return false;
     for (DWORD i = 0; i < count; ++i) {
         EntryHeader header;
         RecordEntry& entry = record.entries[i];
-        if (!ReadExactly(file, &header, sizeof header) || header.nameLength == 0 ||
+        if (!Take(cursor, &header, sizeof header) || header.nameLength == 0 ||
             header.nameLength >= sizeof entry.name || header.kind > kAddedByNext || header.area >= LayoutAreaCount ||
-            !ReadExactly(file, entry.name, header.nameLength))
+            !Take(cursor, entry.name, header.nameLength))
             return false;
         entry.name[header.nameLength] = '\0';
         if (std::strlen(entry.name) != header.nameLength)
@@ -127,21 +136,20 @@ static bool ReadEntries(HANDLE file, GenerationRecord& record, DWORD count)
     return true;
 }
 
+// One read of the whole file, then the header and every entry, and nothing after them.
 bool ReadGenerationRecord(const char* generation, GenerationRecord& record)
 {
     std::memset(&record, 0, sizeof record);
     char path[PathBufferSize];
-    if (!ComposePath(path, generation, kRecordName))
+    unsigned char* data;
+    DWORD size;
+    if (!ComposePath(path, generation, kRecordName) || !ReadWholeFile(path, &data, &size))
         return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    RecordCursor cursor = {data, data + size};
     RecordHeader header;
-    char after;
-    DWORD read = 0;
-    bool whole = ReadExactly(file, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
-                 ReadEntries(file, record, header.count) && ReadFile(file, &after, 1, &read, nullptr) && read == 0;
-    CloseHandle(file);
+    bool whole = Take(cursor, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
+                 TakeEntries(cursor, record, header.count) && cursor.at == cursor.end;
+    std::free(data);
     if (!whole) {
         ReleaseGenerationRecord(record);
         return false;

@@ -10,8 +10,15 @@
 //   making                 the journal, no record; the copies moved in    undoes the backup: each copy
 //                          so far (the core set's perhaps half placed)    back, each journaled name gone
 //   whole                  the record; perhaps the journal still          deletes the journal
-//   being removed          the record and the removal marker; copies     finishes moving what the older
-//                          partly moved into the older neighbour          neighbour needs, then removes it
+//   being removed (thinned out by age; Thinning.cpp):
+//     merging              the record and the removal marker; the copies  moves the rest of what the older
+//                          that the older neighbour needs partly moved    neighbour needs, writes that one's
+//                          into it, perhaps its new record beside its     record, then deletes what is left
+//                          own; the neighbour's record still links here
+//     merged               the marker and the record; the neighbour's     deletes the listed copies, the
+//                          record links past it (or it was the oldest)    record, then the marker
+//     emptied              the marker without the record; only files      deletes the marker; the folder goes
+//                          that are not its own are left                  when nothing else is in it
 //   foreign                no record, no journal                          nothing: not Hollowkeep's
 //
 // A backup becomes one when its generation's record is renamed into place; the folder's time is
@@ -59,6 +66,10 @@ void UndoGeneration(const char* prefix, NewGeneration& generation);
 // After a backup: removes the generations that age has thinned out, each merged into the next older
 // one first so that every other one still restores exactly.
 void ThinHistory(const char* prefix);
+// The rule: keep[i] tells whether age keeps the generation taken at localTaken[i] (local time,
+// newest first): all within 24 hours of the newest, the newest of each of the 30 days before, the
+// newest of each of the 52 weeks (Monday to Sunday) before those.
+void ChooseKeptGenerations(const FILETIME localTaken[], size_t count, bool keep[]);
 // A removal that an ended run left half done, finished (RecoverHistory calls it).
 void FinishInterruptedThinning(const char* prefix);
 

@@ -1,6 +1,7 @@
 #include "Restore.h"
 
 #include "BackupSet.h"
+#include "History.h"
 #include "KeptFolder.h"
 #include "OperationLock.h"
 #include "RestorePlan.h"
@@ -12,6 +13,7 @@
 #include "fileops/Staging.h"
 #include "host/HostSettings.h"
 
+#include <cstring>
 #include <initializer_list>
 
 int restoreInProgress = 0;
@@ -43,7 +45,8 @@ static bool KeepCoreFiles(const RestorePlan& plan, const char* kept, char* path)
 }
 
 // Each host file that the plan replaces in folder keeps its size and times in the kept folder.
-static bool KeepFolderFiles(const FolderPlan& folder, const char* subfolder, const char* kept)
+static bool KeepFolderFiles(const ComposedBackup* backup, const FolderPlan& folder, const char* subfolder,
+                            const char* kept)
 {
     char keptDir[PathBufferSize];
     if (!ComposePath(keptDir, kept, subfolder)) {
@@ -53,10 +56,10 @@ static bool KeepFolderFiles(const FolderPlan& folder, const char* subfolder, con
     WIN32_FIND_DATAA copy;
     WIN32_FIND_DATAA hostFile;
     bool whole = true;
-    for (size_t i = 0; i < ListedFileCount(folder.copies) && whole; ++i) {
+    for (size_t i = 0; i < ComposedFileCount(backup, folder.area) && whole; ++i) {
         if (folder.changes[i] != kKeepAndReplace)
             continue;
-        ListedFileAt(folder.copies, i, copy);
+        ComposedFileAt(backup, folder.area, i, copy);
         if (LookUpHostFile(folder, copy.cFileName, hostFile)) {
             whole = CopyFoundFile(hostFile, folder.hostDir, keptDir);
         } else {
@@ -79,8 +82,8 @@ static bool KeepWhatWillChange(const RestorePlan& plan, char* kept, char* path)
     if (!MakeKeptFolder(kept))
         return false;
     bool whole = KeepCoreFiles(plan, kept, path) &&
-                 KeepFolderFiles(plan.folders[0], kPictureSubfolder, kept) &&
-                 KeepFolderFiles(plan.folders[1], kLineageSubfolder, kept) && FinishKeptFolder(kept);
+                 KeepFolderFiles(plan.backup, plan.folders[0], kPictureSubfolder, kept) &&
+                 KeepFolderFiles(plan.backup, plan.folders[1], kLineageSubfolder, kept) && FinishKeptFolder(kept);
     if (!whole) {
         RemoveKeptFolder(kept);
         kept[0] = '\0';
@@ -88,22 +91,23 @@ static bool KeepWhatWillChange(const RestorePlan& plan, char* kept, char* path)
     return whole;
 }
 
-// The differing files of folder into the host's. Returns how many host files changed.
-static int RestoreFolderFiles(const FolderPlan& folder)
+// The differing files of folder into the host's, each from its own directory. Returns how many
+// host files changed.
+static int RestoreFolderFiles(const ComposedBackup* backup, const FolderPlan& folder)
 {
     WIN32_FIND_DATAA copy;
     int changed = 0;
     bool anyTried = false;
-    for (size_t i = 0; i < ListedFileCount(folder.copies); ++i) {
+    for (size_t i = 0; i < ComposedFileCount(backup, folder.area); ++i) {
         if (folder.changes[i] == kLeave)
             continue;
-        ListedFileAt(folder.copies, i, copy);
+        const char* fromDir = ComposedFileAt(backup, folder.area, i, copy);
         if (folder.changes[i] == kHeld) {
             NoteCopyFailure(copy.cFileName);
             continue;
         }
         anyTried = true;
-        if (CopyFoundFile(copy, folder.fromDir, folder.hostDir))
+        if (CopyFoundFile(copy, fromDir, folder.hostDir))
             ++changed;
     }
     // Asking for a staging folder that no copy made would read a large host folder for nothing.
@@ -115,17 +119,17 @@ static int RestoreFolderFiles(const FolderPlan& folder)
 // The core set is staged before the pictures and lineage files, so that a host file it cannot
 // replace leaves the host's folders exactly as they were. A kept folder stays once anything of
 // the host changed. Returns the core file that failed, or null.
-static const char* ChangeHost(const RestorePlan& plan, const char* prefix, const char* kept, char* path)
+static const char* ChangeHost(const RestorePlan& plan, const char* kept, char* path)
 {
     FILETIME created[CoreFileCount];
     int failed = CoreFileCount;
     if (plan.placeCoreSet)
-        failed = StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, path);
+        failed = StageFileSetFrom(plan.coreSources, homeDir, CoreFiles, CoreFileCount, created, path);
     if (failed != CoreFileCount) {
         RemoveKeptFolder(kept);
         return CoreFiles[failed];
     }
-    int changed = RestoreFolderFiles(plan.folders[0]) + RestoreFolderFiles(plan.folders[1]);
+    int changed = RestoreFolderFiles(plan.backup, plan.folders[0]) + RestoreFolderFiles(plan.backup, plan.folders[1]);
     if (!plan.placeCoreSet)
         return nullptr;
     bool earlierStands;
@@ -137,40 +141,69 @@ static const char* ChangeHost(const RestorePlan& plan, const char* prefix, const
     return CoreFiles[failed];
 }
 
-// Decide, keep, change. Returns the core file that failed, or null; nothingRestored tells that the
-// keeping failed, so that nothing changed.
-static const char* RestoreChanges(const char* prefix, char* kept, char* path, bool& nothingRestored)
+// What became of the copying after a Yes.
+struct RestoreOutcome {
+    const char* failedCoreFile;  // or null
+    bool nothingRestored;        // the keeping failed, so nothing changed
+    bool refused;                // the chain is broken: nothing changed
+    ChainBreak broken;
+};
+
+// Decide, keep, change.
+static void RestoreChanges(const char* folder, char* kept, char* path, RestoreOutcome& outcome)
 {
     RestorePlan plan;
-    const char* failedCoreFile = DecideRestore(prefix, plan);
-    if (!failedCoreFile) {
-        nothingRestored = !KeepWhatWillChange(plan, kept, path);
-        if (!nothingRestored)
-            failedCoreFile = ChangeHost(plan, prefix, kept, path);
+    outcome.failedCoreFile = DecideRestore(folder, plan);
+    outcome.refused = plan.refused;
+    if (plan.refused)
+        outcome.broken = plan.broken;
+    if (!outcome.failedCoreFile && !plan.refused) {
+        outcome.nothingRestored = !KeepWhatWillChange(plan, kept, path);
+        if (!outcome.nothingRestored)
+            outcome.failedCoreFile = ChangeHost(plan, kept, path);
     }
     ReleaseRestorePlan(plan);
-    return failedCoreFile;
 }
 
-// All the copying that follows a Yes; what the user is told comes after it.
-static const char* CopyBackupBack(const char* folder, bool& nothingRestored)
+// The backup folder that the chosen folder belongs to: itself, or the one whose generation it is.
+static bool ComposeBackupFolderPrefix(const char* folder, char* prefix)
+{
+    return BackupFolderOfGeneration(folder, prefix) || ComposePath(prefix, folder, "\\");
+}
+
+// All the copying that follows a Yes; what the user is told comes after it. The backup folder's
+// history is settled first, as before a backup into it.
+static void CopyBackupBack(const char* folder, RestoreOutcome& outcome)
 {
     ClearCopyFailures();
-    nothingRestored = false;
+    std::memset(&outcome, 0, sizeof outcome);
     char* buffers[WorkBufferCount];
-    if (!TakePathBuffers(buffers))
-        return CoreFiles[0];
+    if (!TakePathBuffers(buffers)) {
+        outcome.failedCoreFile = CoreFiles[0];
+        return;
+    }
     char* path = buffers[0];
     char* kept = buffers[1];
     char* prefix = buffers[2];
 
-    const char* backupPrefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
     messageBeep(OperationSound);
-    const char* failedCoreFile = FinishInterruptedRestore();
-    if (!failedCoreFile)
-        failedCoreFile = RestoreChanges(backupPrefix, kept, path, nothingRestored);
+    outcome.failedCoreFile = FinishInterruptedRestore();
+    bool settled = !outcome.failedCoreFile && ComposeBackupFolderPrefix(folder, prefix) && RecoverHistory(prefix);
+    if (settled)
+        RestoreChanges(folder, kept, path, outcome);
+    else if (!outcome.failedCoreFile && CopyFailureCount() == 0)
+        outcome.failedCoreFile = CoreFiles[0];
     ReleasePathBuffers(buffers);
-    return failedCoreFile;
+}
+
+static void ReportRestore(const RestoreOutcome& outcome)
+{
+    if (outcome.refused)
+        ReportBrokenChain(outcome.broken.generation, outcome.broken.missing);
+    else if (outcome.nothingRestored)
+        ReportNothingRestored();
+    else
+        ReportCopyFailures(outcome.failedCoreFile);
 }
 
 void RestoreFromFolder(const char* folder)
@@ -185,14 +218,11 @@ void RestoreFromFolder(const char* folder)
     if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
         HANDLE lock = TakeOperationLock();
         if (lock) {
-            bool nothingRestored;
-            const char* failedCoreFile = CopyBackupBack(folder, nothingRestored);
+            RestoreOutcome outcome;
+            CopyBackupBack(folder, outcome);
             // Released before the box: a box left open must not keep the other copies out.
             ReleaseOperationLock(lock);
-            if (nothingRestored)
-                ReportNothingRestored();
-            else
-                ReportCopyFailures(failedCoreFile);
+            ReportRestore(outcome);
         }
     }
 

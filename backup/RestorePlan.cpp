@@ -7,23 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-// One file of that path, as the walk of its folder would find it.
-static bool FindFile(const char* path, WIN32_FIND_DATAA& entry)
-{
-    HANDLE find = FindFirstFileA(path, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // A name the listing lacks is asked for all the same: the listing knows names by their exact case,
 // Windows by any case, and a walk that ended on an error left files out. Only a file that a
 // restore adds pays for it (under Wine, a read of the whole folder), and its copy pays more.
 static bool LookUp(const char* hostDir, const FolderListing* host, const char* name, WIN32_FIND_DATAA& entry)
 {
     char path[PathBufferSize];
-    return FindListedFile(host, name, entry) || (ComposePath(path, hostDir, name) && FindFile(path, entry));
+    return FindListedFile(host, name, entry) || (ComposePath(path, hostDir, name) && FindOneFile(path, entry));
 }
 
 bool LookUpHostFile(const FolderPlan& folder, const char* name, WIN32_FIND_DATAA& entry)
@@ -42,14 +32,12 @@ static FileChange DecideFile(const FolderPlan& folder, const WIN32_FIND_DATAA& c
     return CanReplace(path) ? kKeepAndReplace : kHeld;
 }
 
-// A subfolder the backup could not read to its end is told: what it lacks would pass as restored.
-static bool DecideFolder(const char* prefix, const char* subfolder, const char* hostDir, FolderPlan& folder)
+static bool DecideFolder(const ComposedBackup* backup, LayoutArea area, const char* hostDir, FolderPlan& folder)
 {
     folder.hostDir = hostDir;
-    if (ComposePath(folder.fromDir, prefix, subfolder) && !ReadWholeFolderListing(folder.fromDir, &folder.copies))
-        NoteCopyFailure(subfolder);
+    folder.area = area;
     folder.host = ReadFolderListing(hostDir);
-    size_t count = ListedFileCount(folder.copies);
+    size_t count = ComposedFileCount(backup, area);
     if (count == 0)
         return true;
     folder.changes = static_cast<FileChange*>(std::malloc(count * sizeof(FileChange)));
@@ -57,7 +45,7 @@ static bool DecideFolder(const char* prefix, const char* subfolder, const char* 
         return false;
     WIN32_FIND_DATAA copy;
     for (size_t i = 0; i < count; ++i) {
-        ListedFileAt(folder.copies, i, copy);
+        ComposedFileAt(backup, area, i, copy);
         folder.changes[i] = DecideFile(folder, copy);
     }
     return true;
@@ -65,18 +53,21 @@ static bool DecideFolder(const char* prefix, const char* subfolder, const char* 
 
 // The set is placed when one of its files differs; a held host file stops it, as the set goes
 // whole or not at all.
-static const char* DecideCoreSet(const char* prefix, RestorePlan& plan)
+static const char* DecideCoreSet(RestorePlan& plan)
 {
     FolderListing* host = ReadFolderListing(homeDir);
     WIN32_FIND_DATAA copy;
     WIN32_FIND_DATAA hostFile;
     char path[PathBufferSize];
     const char* stop = nullptr;
-    for (const char* name : CoreFiles) {
-        if (!ComposePath(path, prefix, name) || !FindFile(path, copy)) {
-            stop = name;
+    for (int i = 0; i < CoreFileCount && !stop; ++i) {
+        const char* fromDir;
+        if (!FindComposedFile(plan.backup, kTopArea, CoreFiles[i], copy, &fromDir) ||
+            !ComposePath(plan.coreSourcePaths[i], fromDir, CoreFiles[i])) {
+            stop = CoreFiles[i];
             break;
         }
+        plan.coreSources[i] = plan.coreSourcePaths[i];
         if (!ListsSameFile(host, copy))
             plan.placeCoreSet = true;
     }
@@ -94,15 +85,21 @@ static const char* DecideCoreSet(const char* prefix, RestorePlan& plan)
     return stop;
 }
 
-const char* DecideRestore(const char* prefix, RestorePlan& plan)
+// Without working memory nothing is copied, and the box tells it.
+const char* DecideRestore(const char* folder, RestorePlan& plan)
 {
     std::memset(&plan, 0, sizeof plan);
-    const char* stop = DecideCoreSet(prefix, plan);
+    CompositionOutcome composed = ComposeBackup(folder, &plan.backup, plan.broken);
+    plan.refused = composed == kChainBroken;
+    if (plan.refused)
+        return nullptr;
+    if (composed != kComposed)
+        return CoreFiles[0];
+    const char* stop = DecideCoreSet(plan);
     if (stop)
         return stop;
-    bool decided = DecideFolder(prefix, kPictureSubfolder, portraitDir, plan.folders[0]) &&
-                   DecideFolder(prefix, kLineageSubfolder, lineageDir, plan.folders[1]);
-    // Without working memory nothing is copied, and the box tells it.
+    bool decided = DecideFolder(plan.backup, kPictureArea, portraitDir, plan.folders[0]) &&
+                   DecideFolder(plan.backup, kLineageArea, lineageDir, plan.folders[1]);
     return decided ? nullptr : CoreFiles[0];
 }
 
@@ -111,7 +108,7 @@ bool PlanKeepsAnything(const RestorePlan& plan)
     if (plan.keptCoreCount > 0)
         return true;
     for (const FolderPlan& folder : plan.folders) {
-        for (size_t i = 0; i < ListedFileCount(folder.copies); ++i) {
+        for (size_t i = 0; i < ComposedFileCount(plan.backup, folder.area); ++i) {
             if (folder.changes[i] == kKeepAndReplace)
                 return true;
         }
@@ -122,9 +119,9 @@ bool PlanKeepsAnything(const RestorePlan& plan)
 void ReleaseRestorePlan(RestorePlan& plan)
 {
     for (FolderPlan& folder : plan.folders) {
-        ReleaseFolderListing(folder.copies);
         ReleaseFolderListing(folder.host);
         std::free(folder.changes);
     }
+    ReleaseComposedBackup(plan.backup);
     std::memset(&plan, 0, sizeof plan);
 }

@@ -1,6 +1,7 @@
 #include "RestoreQuestion.h"
 
 #include "BackupSet.h"
+#include "Composition.h"
 #include "KeptFolder.h"
 #include "fileops/PathBuffer.h"
 #include "host/HostSettings.h"
@@ -17,9 +18,8 @@ static const char kOlderLine[] = "\nThis goes back to older data. What the resto
 static const char kFolderInText[] = " folder in ";
 static const size_t kWhenSize = 128;
 
-// The newest last-write time of the core files in folder (a prefix); false when none is there, or
-// not all when all must be.
-static bool NewestCoreFileTime(const char* folder, bool all, FILETIME& newest)
+// The newest last-write time of the host's core files in folder (a prefix); false when none is there.
+static bool NewestCoreFileTime(const char* folder, FILETIME& newest)
 {
     char path[PathBufferSize];
     WIN32_FILE_ATTRIBUTE_DATA attributes;
@@ -30,7 +30,7 @@ static bool NewestCoreFileTime(const char* folder, bool all, FILETIME& newest)
         if (found++ == 0 || CompareFileTime(&attributes.ftLastWriteTime, &newest) > 0)
             newest = attributes.ftLastWriteTime;
     }
-    return all ? found == CoreFileCount : found > 0;
+    return found > 0;
 }
 
 // As Explorer shows a time: the user's short date and time, in local time. FileTimeToLocalFileTime,
@@ -65,16 +65,15 @@ void ComposeRestoreQuestion(const char* folder, char text[RestoreQuestionSize])
 {
     ComposeText(text, RestoreQuestionSize, kRestoreQuestion, "");
     char full[PathBufferSize];
-    char prefix[PathBufferSize];
     FILETIME backupTime;
+    // An earlier backup's data was saved when the newest file of its composed core set was.
     DWORD length = GetFullPathNameA(folder, sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full || !ComposePath(prefix, full, "\\") ||
-        !NewestCoreFileTime(prefix, true, backupTime))
+    if (length == 0 || length >= sizeof full || !ComposedBackupSaved(full, backupTime))
         return;
     char backupWhen[kWhenSize];
     char hostWhen[kWhenSize];
     FILETIME hostTime;
-    bool hostSaved = NewestCoreFileTime(homeDir, false, hostTime);
+    bool hostSaved = NewestCoreFileTime(homeDir, hostTime);
     if (hostSaved)
         ComposeBothWhens(backupTime, hostTime, backupWhen, hostWhen);
     else

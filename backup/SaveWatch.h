@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+// Four attribute reads of the core set, or of a backup folder's copies of it.
 struct CoreSetStamp {
     bool whole;  // all four core files are there
     DWORD sizeHigh[CoreFileCount];
@@ -12,12 +13,15 @@ struct CoreSetStamp {
     FILETIME lastWrite[CoreFileCount];
 };
 
-// What the watch remembers between ticks: no listing, only stamps and tick counts.
+const DWORD kSettleMilliseconds = 10000;  // a save unchanged this long is whole
+
+// What the watch remembers between ticks: no listing, only stamps and a tick count.
 struct SaveWatch {
-    CoreSetStamp lastSeen;
-    DWORD lastChange;        // GetTickCount() when lastSeen last differed from the tick before
-    CoreSetStamp backedUp;   // what the newest automatic backup holds, as far as known
-    bool backedUpKnown;
+    bool seenOnce;          // lastSeen holds a reading
+    CoreSetStamp lastSeen;  // the host's core set at the last tick
+    DWORD lastChange;       // GetTickCount() of the tick that first saw lastSeen
+    CoreSetStamp backedUp;  // the automatic folder's core copies
+    CoreSetStamp failed;    // the save whose backup failed: tried again only once it changes
 };
 
 enum SaveWatchDecision {
@@ -27,5 +31,13 @@ enum SaveWatchDecision {
     kWatchNotNow,     // due, but another operation, a box or a chooser is open
 };
 
-// One tick: reads the four core files' attributes (no folder walk) and decides.
+// At the start and after each backup: what the backup folder (a prefix) holds now, no failure, and
+// a quiet period anew.
+void StartWatch(SaveWatch& watch, const char* folderPrefix);
+// The save just backed up failed: it waits for the next save.
+void NoteFailedBackup(SaveWatch& watch);
+// One tick: reads the four core files' attributes (no folder walk) and decides. Turned off, it reads
+// nothing.
 SaveWatchDecision WatchTick(SaveWatch& watch, DWORD now, bool on, bool operationBusy);
+// The decision alone, from what the watch holds after this tick's reading.
+SaveWatchDecision DecideBackup(const SaveWatch& watch, DWORD now, bool on, bool operationBusy);

@@ -190,6 +190,15 @@ static int Settle(const char* toDir, const char* const names[], int count, const
     return count;
 }
 
+// The failure noted with the system's reason for it, which the deletes of the discard would overwrite.
+static void DiscardAndNote(const char* toDir, const char* const names[], int count, int failed)
+{
+    DWORD error = GetLastError();
+    DiscardStaged(toDir, names, count);
+    SetLastError(error);
+    NoteCopyFailure(names[failed]);
+}
+
 // A rename fails on a file that is held open; asked before any file of the set moves.
 static int FirstIrreplaceable(const char* toDir, const char* const names[], int count, char* path)
 {
@@ -218,10 +227,8 @@ int StageFileSetFrom(const char* const sources[], const char* toDir, const char*
     }
     if (failed == count)
         failed = FirstIrreplaceable(toDir, names, count, path);
-    if (failed != count) {
-        DiscardStaged(toDir, names, count);
-        NoteCopyFailure(names[failed]);
-    }
+    if (failed != count)
+        DiscardAndNote(toDir, names, count, failed);
     return failed;
 }
 
@@ -262,8 +269,7 @@ int PlaceFileSet(const char* toDir, const char* const names[], int count, const 
     if (failed == count && !WriteMarker(toDir, created, count))
         failed = 0;
     if (failed != count) {
-        DiscardStaged(toDir, names, count);
-        NoteCopyFailure(names[failed]);
+        DiscardAndNote(toDir, names, count, failed);
         return failed;
     }
     int refused;

@@ -214,3 +214,12 @@ void ReleaseFolderListing(FolderListing* listing)
     std::free(listing->sorted);
     std::free(listing);
 }
+
+bool FindOneFile(const char* path, WIN32_FIND_DATAA& entry)
+{
+    HANDLE find = FindFirstFileA(path, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}

@@ -22,3 +22,6 @@ size_t ListedFileCount(const FolderListing* listing);
 void ListedFileAt(const FolderListing* listing, size_t index, WIN32_FIND_DATAA& entry);
 size_t FolderListingBytes(const FolderListing* listing);  // all its heap blocks together
 void ReleaseFolderListing(FolderListing* listing);
+
+// The one file that path names, as the walk of its folder would find it; false for a folder.
+bool FindOneFile(const char* path, WIN32_FIND_DATAA& entry);

@@ -76,37 +76,13 @@ HANDLE CreateJournal(const char* path)
     return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
 }
 
-static bool ReadWhole(const char* path, unsigned char** data, DWORD* size)
-{
-    *data = nullptr;
-    *size = 0;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD high = 0;
-    DWORD length = GetFileSize(file, &high);
-    bool read = length != INVALID_FILE_SIZE && high == 0;
-    if (read && length > 0) {
-        *data = static_cast<unsigned char*>(std::malloc(length));
-        DWORD got = 0;
-        read = *data && ReadFile(file, *data, length, &got, nullptr) && got == length;
-    }
-    CloseHandle(file);
-    if (read)
-        *size = length;
-    else
-        std::free(*data);
-    return read;
-}
-
 bool ReadJournal(const char* path, JournalEntry** entries, size_t* count)
 {
     *entries = nullptr;
     *count = 0;
     unsigned char* data;
     DWORD size;
-    if (!ReadWhole(path, &data, &size))
+    if (!ReadWholeFile(path, &data, &size))
         return false;
     // Every entry takes at least three bytes.
     size_t most = size / 3;

@@ -2,6 +2,8 @@
 
 #include "PathBuffer.h"
 
+#include <cstdlib>
+
 const char StagingFolder[] = "Hollowkeep unfinished copies\\";
 
 BOOL(WINAPI* moveFileEx)(LPCSTR existing, LPCSTR replacement, DWORD flags) = MoveFileExA;
@@ -41,6 +43,30 @@ bool ReadSmallFile(const char* path, void* data, DWORD size)
     bool whole = ReadFile(file, data, size, &read, nullptr) && read == size && GetFileSize(file, nullptr) == size;
     CloseHandle(file);
     return whole;
+}
+
+bool ReadWholeFile(const char* path, unsigned char** data, DWORD* size)
+{
+    *data = nullptr;
+    *size = 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD high = 0;
+    DWORD length = GetFileSize(file, &high);
+    bool read = length != INVALID_FILE_SIZE && high == 0;
+    if (read && length > 0) {
+        *data = static_cast<unsigned char*>(std::malloc(length));
+        DWORD got = 0;
+        read = *data && ReadFile(file, *data, length, &got, nullptr) && got == length;
+    }
+    CloseHandle(file);
+    if (read)
+        *size = length;
+    else
+        std::free(*data);
+    return read;
 }
 
 // A clean-up after a failure: the failure's error code stays the thread's last one.

@@ -25,6 +25,8 @@ bool MoveIntoPlace(const char* existing, const char* replacement, DWORD flags);
 bool WriteFlushedFile(const char* path, const void* data, DWORD size);
 // The whole of such a file, when it holds exactly size bytes.
 bool ReadSmallFile(const char* path, void* data, DWORD size);
+// The whole of a file into a heap block that the caller frees with std::free (null when empty).
+bool ReadWholeFile(const char* path, unsigned char** data, DWORD* size);
 // A read-only file cannot be deleted on Windows until the attribute is gone.
 void DeleteAnyFile(const char* path);
 // Every file of folder (a prefix ending in a backslash) goes; its subfolders stay.

@@ -1,5 +1,6 @@
 #include "Feedback.h"
 #include "HostRegistry.h"
+#include "backup/BackupSet.h"
 #include "backup/ChosenFolder.h"
 #include "fileops/PathBuffer.h"
 #include "host/HostSettings.h"
@@ -32,7 +33,7 @@ protected:
     }
 };
 
-enum Verdict { Accepted, HostFolder, HostSubfolder, TooLong, NoPath };
+enum Verdict { Accepted, HostFolder, HostSubfolder, TooLong, NoPath, EarlierBackups };
 
 static Verdict VerdictOf(const char* refusal)
 {
@@ -43,6 +44,8 @@ static Verdict VerdictOf(const char* refusal)
         return TooLong;
     if (text.find("not a folder on a disk") != std::string::npos)
         return NoPath;
+    if (text.find("earlier backups") != std::string::npos)
+        return EarlierBackups;
     return text.find("Portraits or Lineage") != std::string::npos ? HostSubfolder : HostFolder;
 }
 
@@ -53,9 +56,10 @@ TEST_F(ChosenFolderTest, RefusesTheHostsFoldersHoweverTheyAreNamedAndAcceptsTheR
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     std::string slashed = home;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    // The deepest path inside a backup folder is the core set's marker in its staging folder:
-    // "\Hollowkeep unfinished copies\Hollowkeep set being placed", 57 characters, within 259.
-    std::string longest = place.Path() + std::string(202 - place.Path().size(), 'x');
+    // The deepest path inside a backup folder is a marker in its longest generation name:
+    // "\Earlier backups\YYYY-MM-DD HH.MM.SS (99)\Hollowkeep generation being removed", 77
+    // characters, within 259.
+    std::string longest = place.Path() + std::string(182 - place.Path().size(), 'x');
     ASSERT_NE(home.size(), ShortName(home).size()) << "the short-name cases need a name without 8.3 form";
 
     struct Case {
@@ -90,20 +94,50 @@ TEST_F(ChosenFolderTest, RefusesTheHostsFoldersHoweverTheyAreNamedAndAcceptsTheR
         {"", NoPath},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, VerdictOf(RefusalOfFolder(c.folder.c_str()))) << c.folder;
+        EXPECT_EQ(c.expected, VerdictOf(RefusalOfFolder(c.folder.c_str(), kBackUpInto))) << c.folder;
+}
+
+TEST_F(ChosenFolderTest, ABackupIntoABackupFoldersEarlierBackupsIsRefusedAndARestoreFromOneIsNot)
+{
+    std::string saves = place / "Saves\\";
+    std::string generation = saves + "Earlier backups\\2026-12-19 10.00.00";
+    for (const std::string& folder : {saves, saves + "Earlier backups\\", generation, generation + "\\Portraits"})
+        MakeFolder(folder);
+    for (const char* name : CoreFiles)
+        WriteFile(saves + name, "kept");
+    MakeFolder(place / "Elsewhere\\Earlier backups\\");
+
+    struct Case {
+        std::string folder;
+        FolderUse use;
+        Verdict expected;
+    } cases[] = {
+        {saves + "Earlier backups", kBackUpInto, EarlierBackups},
+        {saves + "EARLIER BACKUPS\\", kBackUpInto, EarlierBackups},
+        {ShortName(saves + "Earlier backups"), kBackUpInto, EarlierBackups},
+        {generation, kBackUpInto, EarlierBackups},
+        {generation + "\\Portraits", kBackUpInto, EarlierBackups},
+        {saves + "Earlier backups\\Not Made Yet", kBackUpInto, EarlierBackups},
+        {saves.substr(0, saves.size() - 1), kBackUpInto, Accepted},
+        {place / "Elsewhere\\Earlier backups", kBackUpInto, Accepted},
+        {generation, kRestoreFrom, Accepted},
+        {saves + "Earlier backups", kRestoreFrom, Accepted},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, VerdictOf(RefusalOfFolder(c.folder.c_str(), c.use))) << c.folder << " " << c.use;
 }
 
 TEST_F(ChosenFolderTest, AnAbsentHostFolderRefusesNothing)
 {
     DeleteHostKey();
     ReadHostSettings();
-    EXPECT_EQ(nullptr, RefusalOfFolder(hostHome.c_str()));
+    EXPECT_EQ(nullptr, RefusalOfFolder(hostHome.c_str(), kBackUpInto));
 }
 
 TEST_F(ChosenFolderTest, ARefusalIsTheStopSoundAndOneBoxThatNamesTheFolderAndSaysWhy)
 {
-    ReportRefusedFolder(hostHome.c_str(), RefusalOfFolder(hostHome.c_str()));
-    ReportRefusedFolder("", RefusalOfFolder(""));
+    ReportRefusedFolder(hostHome.c_str(), RefusalOfFolder(hostHome.c_str(), kBackUpInto));
+    ReportRefusedFolder("", RefusalOfFolder("", kRestoreFrom));
     EXPECT_EQ((Events{"beep 16",
                       "box 16 Hollowkeep 0.2|" + hostHome +
                           "\n\nIt is one of Quorvane's own folders or lies inside one, so Quorvane's files would be "

@@ -170,7 +170,7 @@ TEST_F(CoreSetTest, RenameRefusedAtAnyStepLeavesTheEarlierSetWholeAndNothingStag
     }
 }
 
-TEST_F(CoreSetTest, BackupStoppedBetweenTwoRenamesIsRefusedByARestoreAndFinishedByTheNextBackup)
+TEST_F(CoreSetTest, BackupStoppedBetweenTwoRenamesIsSettledByTheNextRestoreOrBackup)
 {
     for (int step = 0; step <= kSetRenames; ++step) {
         TestFolder snapshot;
@@ -188,9 +188,13 @@ TEST_F(CoreSetTest, BackupStoppedBetweenTwoRenamesIsRefusedByARestoreAndFinished
 
         WriteCoreSet(home.Path(), "v3");
         events.clear();
+        // The restore settles the folder first (the backup finished or undone, as its generation
+        // stands), then restores the whole set that the folder holds.
         RestoreFromFolder("AUTOSAVE");
-        EXPECT_EQ(left == kMixed ? "v3" : left, WholeSet(home.Path())) << "restore after step " << step;
-        EXPECT_EQ(left == kMixed ? 5u : 3u, events.size()) << "restore after step " << step;
+        std::string settled = WholeSet(Autosave());
+        EXPECT_NE(kMixed, settled) << "restore after step " << step;
+        EXPECT_EQ(settled, WholeSet(home.Path())) << "restore after step " << step;
+        EXPECT_EQ(3u, events.size()) << "restore after step " << step;
 
         events.clear();
         BackupToFolder("AUTOSAVE");

@@ -205,7 +205,7 @@ TEST_F(RestoreTest, LeftoversAreClearedByTheNextRestoreAndNeverRestored)
     EXPECT_FALSE(Exists(portraits / "4321.qpt"));
     for (const TestFolder* host : {&home, &portraits, &lineage})
         EXPECT_TRUE(StagingFoldersUnder(host->Path()).empty());
-    EXPECT_EQ(2u, StagingFoldersUnder(cwd.Path()).size());  // the backup's own are the next backup's
+    EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());  // the backup folder's settled first too
 }
 
 TEST_F(RestoreTest, InsideTheQuestionASecondRestoreWaitsAndABackupRunsToItsEnd)

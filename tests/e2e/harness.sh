@@ -24,6 +24,10 @@ QUESTION='It is not recommended that you restore while Quorvane is running.\nAre
 QUESTION_EVENT="box $QUESTION_STYLE Hollowkeep 0.2|$QUESTION"
 QUESTION_BOX="box \"$QUESTION\" Yes No"
 
+# Automatic backups would copy into the run folder on their own: off unless a case wants them
+# (1 on, 0 off, - the value absent, keep: as the program left it).
+BACK_UP_EACH_SAVE=0
+SETTINGS_KEY='HKEY_CURRENT_USER\Software\Hollowkeep'
 PROGRAM_PID=
 PROGRAM_RUNNER=()  # what the program is started under, as env or faketime
 CASE_DIR=
@@ -101,6 +105,14 @@ reg_string() {
     printf '"%s"' "${path//\\/\\\\}"
 }
 
+settings_section() {
+    case $BACK_UP_EACH_SAVE in
+        keep) return 0 ;;
+        -) printf '[%s]\n"Back Up Each Save"=-\n' "$SETTINGS_KEY" ;;
+        *) printf '[%s]\n"Back Up Each Save"=dword:%08x\n' "$SETTINGS_KEY" "$BACK_UP_EACH_SAVE" ;;
+    esac
+}
+
 # The home folder is given without its trailing backslash, the program adds it.
 write_registry() {
     local reg="$CASE_DIR/host.reg"
@@ -109,6 +121,8 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Debug]
 "RelayInclude"="$TRACED_CALLS"
+
+$(settings_section)
 
 [-$HOST_KEY]
 
@@ -159,11 +173,13 @@ expect_files() {
         fail "files in $dir: $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | tr '\n' ' ')"
 }
 
-# Every file of the backup is the same as the host file it was copied from.
+# Every file of the backup is the same as the host file it was copied from; the folder's history
+# (its time, its earlier backups) is none of them.
 expect_backup_matches_host() {
     local file source
     while IFS= read -r file; do
         case $file in
+            "Hollowkeep backup time" | "Earlier backups/"*) continue ;;
             Portraits/*) source="$PORTRAIT_DIR/${file#Portraits/}" ;;
             Lineage/*) source="$LINEAGE_DIR/${file#Lineage/}" ;;
             *) source="$HOME_DIR/$file" ;;

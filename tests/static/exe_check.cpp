@@ -25,7 +25,8 @@ const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",  "
 // NT 4.0) and msvcrt.dll itself (98, NT 4.0; on 95 only with a later install). MoveFileExA is a
 // stub on Windows 9x that fails with ERROR_CALL_NOT_IMPLEMENTED, which the program handles.
 const char* const kAllowedImports[] = {
-    "ADVAPI32.DLL RegCloseKey", "ADVAPI32.DLL RegOpenKeyExA", "ADVAPI32.DLL RegQueryValueExA",
+    "ADVAPI32.DLL RegCloseKey", "ADVAPI32.DLL RegCreateKeyExA", "ADVAPI32.DLL RegOpenKeyExA",
+    "ADVAPI32.DLL RegQueryValueExA", "ADVAPI32.DLL RegSetValueExA",
 
     "GDI32.DLL GetStockObject",
 
@@ -39,12 +40,14 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetFullPathNameA",
     "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetLocalTime", "KERNEL32.DLL GetModuleHandleA",
     "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetShortPathNameA", "KERNEL32.DLL GetStartupInfoA",
-    "KERNEL32.DLL GetSystemTimeAsFileTime",
+    "KERNEL32.DLL GetSystemTimeAsFileTime", "KERNEL32.DLL GetTickCount",
     "KERNEL32.DLL GetTimeFormatA", "KERNEL32.DLL GetVersion", "KERNEL32.DLL InitializeCriticalSection",
-    "KERNEL32.DLL LeaveCriticalSection", "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL lstrcpynA",
+    "KERNEL32.DLL LeaveCriticalSection", "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL lstrcmpiA",
+    "KERNEL32.DLL lstrcpynA",
     "KERNEL32.DLL MoveFileA", "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile",
     "KERNEL32.DLL ReleaseMutex", "KERNEL32.DLL RemoveDirectoryA", "KERNEL32.DLL SetFileAttributesA",
-    "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetLastError", "KERNEL32.DLL SetUnhandledExceptionFilter", "KERNEL32.DLL Sleep",
+    "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetLastError", "KERNEL32.DLL SetUnhandledExceptionFilter",
+    "KERNEL32.DLL Sleep",
     "KERNEL32.DLL TlsGetValue", "KERNEL32.DLL VirtualProtect", "KERNEL32.DLL VirtualQuery",
     "KERNEL32.DLL WaitForSingleObject", "KERNEL32.DLL WriteFile",
 
@@ -54,19 +57,23 @@ const char* const kAllowedImports[] = {
     "MSVCRT.DLL _amsg_exit", "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob",
     "MSVCRT.DLL _onexit", "MSVCRT.DLL abort", "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit",
     "MSVCRT.DLL fprintf", "MSVCRT.DLL free", "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcpy",
-    "MSVCRT.DLL qsort", "MSVCRT.DLL realloc", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp", "MSVCRT.DLL strcspn",
+    "MSVCRT.DLL qsort", "MSVCRT.DLL realloc", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp",
+    "MSVCRT.DLL strcspn",
     "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
 
     "OLE32.DLL CoTaskMemFree", "OLE32.DLL OleInitialize", "OLE32.DLL OleUninitialize",
 
     "SHELL32.DLL SHBrowseForFolderA", "SHELL32.DLL Shell_NotifyIconA", "SHELL32.DLL SHGetPathFromIDListA",
 
-    "USER32.DLL CharUpperBuffA", "USER32.DLL CreateWindowExA", "USER32.DLL DefWindowProcA",
-    "USER32.DLL DestroyMenu", "USER32.DLL DispatchMessageA", "USER32.DLL GetActiveWindow",
-    "USER32.DLL GetCursorPos", "USER32.DLL GetMessageA", "USER32.DLL GetSubMenu", "USER32.DLL LoadCursorA",
+    "USER32.DLL CharUpperBuffA", "USER32.DLL CheckMenuItem", "USER32.DLL CreateWindowExA",
+    "USER32.DLL DefWindowProcA", "USER32.DLL DeleteMenu", "USER32.DLL DestroyMenu",
+    "USER32.DLL DispatchMessageA", "USER32.DLL GetActiveWindow", "USER32.DLL GetCursorPos",
+    "USER32.DLL GetMessageA", "USER32.DLL GetSubMenu", "USER32.DLL InsertMenuA", "USER32.DLL KillTimer",
+    "USER32.DLL LoadCursorA",
     "USER32.DLL LoadIconA", "USER32.DLL LoadMenuA", "USER32.DLL MessageBeep", "USER32.DLL MessageBoxA",
     "USER32.DLL PostMessageA", "USER32.DLL PostQuitMessage", "USER32.DLL RegisterClassExA",
     "USER32.DLL RegisterWindowMessageA", "USER32.DLL SendMessageA", "USER32.DLL SetForegroundWindow",
+    "USER32.DLL SetTimer",
     "USER32.DLL ShowWindow", "USER32.DLL TrackPopupMenu", "USER32.DLL TranslateMessage",
     "USER32.DLL UpdateWindow",
 };
@@ -86,6 +93,12 @@ const char kExpectedMenu[] =
     "  separator\n"
     "  item 200 \"Backup &As...\"\n"
     "  item 201 \"Restore &From...\"\n"
+    "  separator\n"
+    "  item 300 \"Back Up Each &Save\"\n"
+    "  popup \"Restore Au&tomatic Backup\"\n"
+    "    item 310 \"No automatic backup yet\" grayed\n"
+    "    separator\n"
+    "    item 320 \"&Earlier Ones...\"\n"
     "  separator\n"
     "  item 500 \"&Exit\"\n";
 const uint16_t kMenuGrayed = 0x01;

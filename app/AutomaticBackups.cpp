@@ -1,0 +1,202 @@
+#include "AutomaticBackups.h"
+
+#include "MainWindow.h"
+#include "Resource.h"
+#include "backup/Backup.h"
+#include "backup/BackupSet.h"
+#include "backup/EachSaveSetting.h"
+#include "backup/History.h"
+#include "backup/SaveWatch.h"
+
+// Automatic backups go beside AUTOSAVE, never into it: that one is the user's own.
+static const char kAutomaticFolder[] = "Automatic backups";
+static const char kAutomaticPrefix[] = "Automatic backups\\";
+const char EarlierAutomaticFolder[] = "Automatic backups\\Earlier backups";
+
+static const UINT kWatchMilliseconds = 5000;  // four attribute reads each time
+static const int kShownBackupCount = IDM_AUTOMATIC_BACKUP_LAST - IDM_AUTOMATIC_BACKUP + 1;
+static const char* const kEntryStarts[kShownBackupCount] = {"&1  ", "&2  ", "&3  ", "&4  ", "&5  ",
+                                                           "&6  ", "&7  ", "&8  ", "&9  ", "1&0  "};
+static const char kNoAutomaticBackup[] = "No automatic backup yet";
+static const size_t kTipSize = 128;
+static const size_t kWhenSize = 64;
+static const size_t kReasonSize = 24;
+static const char kLastBackupTip[] = " - last automatic backup ";
+static const char kFailingTip[] = "Automatic backups failing since ";
+static const char kFailingTitle[] = "Automatic backups are failing";
+static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
+static const char kFailingBalloonEnd[] = ". It tries again at the next save.";
+
+static bool backUpEachSave = true;    // the user's setting, as the registry holds it
+static SaveWatch watch;               // the host's core set since the last tick
+static bool failing = false;          // the last automatic backup failed
+static char failingSince[kWhenSize];  // when the run of failures began, as the tip shows it
+// What the submenu showed, so that its entry restores the backup it named even if another one has
+// been made since.
+static ListedBackup shownBackups[kShownBackupCount];
+static int shownCount = 0;
+
+// In the user's format, as Explorer shows a time.
+static void ComposeLocalWhen(const FILETIME& time, char when[kWhenSize])
+{
+    FILETIME local;
+    SYSTEMTIME parts;
+    char date[kWhenSize / 2] = "";
+    char clock[kWhenSize / 2] = "";
+    if (FileTimeToLocalFileTime(&time, &local) && FileTimeToSystemTime(&local, &parts)) {
+        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
+        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &parts, nullptr, clock, sizeof clock);
+    }
+    ComposeText(when, kWhenSize, date, " ", clock);
+}
+
+static void ComposeNow(char clock[kWhenSize])
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (!GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &now, nullptr, clock, kWhenSize))
+        clock[0] = '\0';
+}
+
+// Short enough that the whole tip fits the shell's smallest record, 63 characters.
+static void ComposeReason(DWORD error, char reason[kReasonSize])
+{
+    const char* text = nullptr;
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        text = "disk full";
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        text = "a file in use";
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        text = "folder not writable";
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        text = "a file missing";
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        text = "out of memory";
+        break;
+    }
+    char code[CountTextSize];
+    FormatCount(static_cast<int>(error), code);
+    ComposeText(reason, kReasonSize, text ? text : "error ", text ? "" : code);
+}
+
+static void TellBackedUp(TrayIcon& trayIcon)
+{
+    char clock[kWhenSize], tip[kTipSize];
+    ComposeNow(clock);
+    ComposeText(tip, sizeof tip, AppTitle, kLastBackupTip, clock);
+    trayIcon.SetTip(tip);
+    failing = false;
+}
+
+// Told without the focus, for a player in a full-screen game: the tip, and a balloon once for a run
+// of failures. The reason comes last, so that a tip cut to the shell's record loses only its end.
+static void TellFailure(TrayIcon& trayIcon, DWORD error)
+{
+    char reason[kReasonSize], tip[kTipSize];
+    ComposeReason(error, reason);
+    bool first = !failing;
+    if (first)
+        ComposeNow(failingSince);
+    failing = true;
+    ComposeText(tip, sizeof tip, kFailingTip, failingSince, ": ");
+    AppendText(tip, sizeof tip, reason);
+    trayIcon.SetTip(tip);
+    if (first) {
+        char balloon[2 * kTipSize];
+        ComposeText(balloon, sizeof balloon, kFailingBalloon, reason, kFailingBalloonEnd);
+        trayIcon.ShowBalloon(kFailingTitle, balloon);
+    }
+}
+
+// The same backup as Quick Backup's, into the automatic folder, without a sound or a box. A torn
+// one is tried again once the save settles anew; a failed one at the next save.
+static void BackUpTheSave(TrayIcon& trayIcon)
+{
+    trayIcon.SetIcon(BusyIcon);
+    switch (BackupQuietly(kAutomaticFolder)) {
+    case kQuietBackupDone:
+        StartWatch(watch, kAutomaticPrefix);
+        TellBackedUp(trayIcon);
+        break;
+    case kQuietBackupFailed:
+        NoteFailedBackup(watch);
+        TellFailure(trayIcon, QuietBackupError());
+        break;
+    case kQuietBackupTorn:
+    case kQuietBackupBusy:
+        break;
+    }
+    trayIcon.SetIcon(IdleIcon);
+}
+
+void WatchForSaves(TrayIcon& trayIcon, bool operationBusy)
+{
+    if (WatchTick(watch, GetTickCount(), backUpEachSave, operationBusy) == kWatchBackUpNow)
+        BackUpTheSave(trayIcon);
+}
+
+// Off, nothing is watched: no timer, no reads.
+static void ApplyBackUpEachSave(HWND window, HMENU popupMenu)
+{
+    CheckMenuItem(popupMenu, IDM_BACK_UP_EACH_SAVE, MF_BYCOMMAND | (backUpEachSave ? MF_CHECKED : MF_UNCHECKED));
+    if (backUpEachSave) {
+        StartWatch(watch, kAutomaticPrefix);
+        // Read once now: a save that the automatic folder lacks is due one quiet period from here.
+        WatchTick(watch, GetTickCount(), true, false);
+        SetTimer(window, WatchTimerId, kWatchMilliseconds, nullptr);
+    } else {
+        KillTimer(window, WatchTimerId);
+    }
+}
+
+void StartAutomaticBackups(HWND window, HMENU popupMenu)
+{
+    backUpEachSave = ReadBackUpEachSave();
+    ApplyBackUpEachSave(window, popupMenu);
+}
+
+// A tip of failures no longer holds once nothing is watched: it is put back.
+void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
+{
+    backUpEachSave = !backUpEachSave;
+    WriteBackUpEachSave(backUpEachSave);
+    ApplyBackUpEachSave(window, popupMenu);
+    if (!backUpEachSave && failing) {
+        failing = false;
+        trayIcon.SetTip(AppTitle);
+    }
+}
+
+// Newest first; with none, one grayed entry says so.
+void FillAutomaticMenu(HMENU menu)
+{
+    for (UINT id = IDM_AUTOMATIC_BACKUP; id <= IDM_AUTOMATIC_BACKUP_LAST; ++id)
+        DeleteMenu(menu, id, MF_BYCOMMAND);
+    shownCount = ListBackups(kAutomaticFolder, shownBackups, kShownBackupCount);
+    for (int k = 0; k < shownCount; ++k) {
+        char when[kWhenSize], label[kWhenSize + 8];
+        ComposeLocalWhen(shownBackups[k].saved, when);
+        ComposeText(label, sizeof label, kEntryStarts[k], when);
+        InsertMenuA(menu, k, MF_BYPOSITION | MF_STRING, IDM_AUTOMATIC_BACKUP + k, label);
+    }
+    if (shownCount == 0)
+        InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_BACKUP, kNoAutomaticBackup);
+}
+
+// Copied out: the menu may be opened again, and filled anew, while the restore asks.
+bool AutomaticBackupFolder(int k, bool chosenInMenu, char folder[PathBufferSize])
+{
+    if (!chosenInMenu)
+        shownCount = ListBackups(kAutomaticFolder, shownBackups, k + 1);
+    return k < shownCount && ComposePath(folder, shownBackups[k].folder, "");
+}

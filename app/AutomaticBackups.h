@@ -1,0 +1,21 @@
+// Each save backed up by itself: the watch on the main window's timer, what the tip tells of it, the
+// menu entry that turns it on and off, and the submenu of the newest automatic backups.
+#pragma once
+#include "TrayIcon.h"
+#include "fileops/PathBuffer.h"
+
+#include <windows.h>
+
+const UINT_PTR WatchTimerId = 1;
+extern const char EarlierAutomaticFolder[];  // where the chooser of the earlier ones opens
+
+// Reads the user's setting, checks its menu entry and, when on, starts the watch.
+void StartAutomaticBackups(HWND window, HMENU popupMenu);
+void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon);
+// One tick: the core set read and, when a save has settled and nothing else runs, backed up.
+void WatchForSaves(TrayIcon& trayIcon, bool operationBusy);
+// The submenu's entries, listed as it opens.
+void FillAutomaticMenu(HMENU menu);
+// The backup of the k-th entry: the one the submenu showed, for a choice made in it, or else the
+// k-th newest now. False when there is none.
+bool AutomaticBackupFolder(int k, bool chosenInMenu, char folder[PathBufferSize]);
