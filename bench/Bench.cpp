@@ -872,8 +872,8 @@ bool FindNewestGeneration()
 }
 
 // Before the restore of a generation is timed: whether this build can restore one at all, tried
-// once from the host as the newest backup holds it. Until the composed restore is there, a
-// generation folder is taken for a backup folder of its own and refused.
+// once from the host as the newest backup holds it. A build without the composed restore takes a
+// generation folder for a backup folder of its own, and refuses it for want of the core set.
 bool GenerationRestores(const char* root)
 {
     if (!UseSet(root, kSets[kSetX]) || !FindNewestGeneration()) {
