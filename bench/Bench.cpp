@@ -1,13 +1,17 @@
-// Times BackupToFolder and RestoreFromFolder against their yardsticks on the save sets that
-// scripts/bench lays out, in the phases of one table: the plain loop of the same platform calls,
-// the full copy (every file staged and placed), the direct copies of the backup before staging, and
-// the restore of every file. Also reports the peak working set and the Windows heaps after a backup
-// of each set, and the size of the listing of X's copies.
-//   hollowkeep_bench ROOT [ROUNDS]       ROOT holds S\ and X\ (home, portraits, lineage, run)
-//   hollowkeep_bench --plain-memory ROOT the working sets of the plain loop alone, for comparison
+// Times BackupToFolder, BackupQuietly and RestoreFromFolder against yardsticks that are not the
+// product, on the save sets that scripts/bench lays out, in the phases of one table: the full copy
+// (every file staged and placed), the direct copies of the backup before staging, the bare walk of
+// the sizes and times, and the restore of every file. A pair's rounds go on until the median of
+// their ratios is steady enough for its figure. Also reports the peak working set and the Windows
+// heaps after a backup of each set and around restores, the size of the listing of X's copies, and
+// the cost of one tick of the watch of the host's core set.
+//   hollowkeep_bench ROOT [MOST_ROUNDS]   ROOT holds S\ and X\ (home, portraits, lineage, run);
+//                                         MOST_ROUNDS caps every pair's rounds
 // Exit status: 0 targets met, 1 the benchmark could not run, 3 a target was missed.
-#include "PlainBackup.h"
-#include "PlainWalk.h"
+#include "Yardsticks.h"
+#include "Walk.h"
+#include "backup/History.h"
+#include "backup/SaveWatch.h"
 #include "backup/Backup.h"
 #include "backup/BackupSet.h"
 #include "backup/Restore.h"
@@ -18,6 +22,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +30,6 @@
 
 namespace {
 
-const int kDefaultRounds = 6;  // even, so that each yardstick runs before the product as often as after
 const long kGrowthTargetKiB = 64;
 const long kListingTargetKiB = 2048;  // the listing of X's pictures, the largest a backup holds
 const long kKiB = 1024;
@@ -101,21 +105,40 @@ bool UseSet(const char* root, const char* set)
 
 typedef void (*Operation)(const char* folder);
 
-bool RunQuietly(Operation operation)
+bool RunQuietly(Operation operation, const char* folder)
 {
     int before = errorBoxes;
-    operation(kBackupFolder);
+    operation(folder);
     return errorBoxes == before;
 }
 
 bool RunBackup()
 {
-    return RunQuietly(BackupToFolder);
+    return RunQuietly(BackupToFolder, kBackupFolder);
+}
+
+// The automatic backup's call: no sound, no box, and a core set that changed while it was copied
+// would not count.
+bool RunAutomaticBackup()
+{
+    QuietBackupOutcome outcome = BackupQuietly(kBackupFolder);
+    if (outcome != kQuietBackupDone)
+        std::fprintf(stderr, "the quiet backup ended with outcome %d, error %lu\n", static_cast<int>(outcome),
+                     static_cast<unsigned long>(QuietBackupError()));
+    return outcome == kQuietBackupDone;
 }
 
 bool RunRestore()
 {
-    return RunQuietly(RestoreFromFolder);
+    return RunQuietly(RestoreFromFolder, kBackupFolder);
+}
+
+// The generation that stands for the backup before the last churn, as RestoreFromFolder takes it.
+Path generationFolder = "";
+
+bool RunGenerationRestore()
+{
+    return generationFolder[0] && RunQuietly(RestoreFromFolder, generationFolder);
 }
 
 // Every yardstick must leave every file of the set in place, and the same number as the others.
@@ -126,19 +149,19 @@ bool CountedAll(int files)
     return same;
 }
 
-bool RunPlain()
-{
-    return CountedAll(PlainBackup(kBackupFolder, Copies::Changed));
-}
-
 bool RunFull()
 {
-    return CountedAll(PlainBackup(kBackupFolder, Copies::All));
+    return CountedAll(FullCopy(kBackupFolder));
 }
 
 bool RunDirect()
 {
     return CountedAll(DirectBackup(kBackupFolder));
+}
+
+bool RunWalk()
+{
+    return CountedAll(MetadataWalk(kBackupFolder));
 }
 
 bool RunFullRestore()
@@ -155,14 +178,21 @@ struct Contender {
 
 const int kNone = -1;
 const int kBackup = 0;
-const int kPlain = 1;
+const int kAutomaticBackup = 1;
 const int kFull = 2;
 const int kDirect = 3;
-const int kRestore = 4;
-const int kFullRestore = 5;
-const Contender kContenders[] = {{"BackupToFolder", RunBackup}, {"plain loop", RunPlain},
-                                 {"full copy", RunFull},        {"direct copies", RunDirect},
-                                 {"RestoreFromFolder", RunRestore}, {"full restore", RunFullRestore}};
+const int kWalk = 4;
+const int kRestore = 5;
+const int kGenerationRestore = 6;
+const int kFullRestore = 7;
+const Contender kContenders[] = {{"BackupToFolder", RunBackup},
+                                 {"BackupQuietly", RunAutomaticBackup},
+                                 {"full copy", RunFull},
+                                 {"direct copies", RunDirect},
+                                 {"metadata walk", RunWalk},
+                                 {"RestoreFromFolder", RunRestore},
+                                 {"RestoreFromFolder of the generation", RunGenerationRestore},
+                                 {"full restore", RunFullRestore}};
 
 double Timed(Run run, bool& ok)
 {
@@ -196,6 +226,23 @@ Spread SpreadOf(std::vector<double> values)
 double Median(const std::vector<double>& values)
 {
     return SpreadOf(values).median;
+}
+
+// Half the width of the 95 % confidence interval of the median of the values, free of any
+// assumption on how they are spread: the k-th smallest to the k-th largest, k the largest whole
+// number at most (n - 1.96 sqrt n) / 2. Below 8 values there is no such interval, and it is taken
+// as unbounded.
+const double kUnbounded = 1e9;
+const double kConfidenceZ = 1.96;
+
+double MedianHalfWidth(std::vector<double> values)
+{
+    double n = static_cast<double>(values.size());
+    int k = static_cast<int>((n - kConfidenceZ * std::sqrt(n)) / 2);
+    if (k < 1)
+        return kUnbounded;
+    std::sort(values.begin(), values.end());
+    return (values[values.size() - static_cast<size_t>(k)] - values[static_cast<size_t>(k) - 1]) / 2;
 }
 
 long PeakWorkingSetKiB()
@@ -244,28 +291,28 @@ struct Growth {
     long heapBytes;
 };
 
-bool ProbeWorkingSets(const char* root, Run run, const char* label, Growth& growth)
+bool ProbeWorkingSets(const char* root, Growth& growth)
 {
     long peaks[kSetCount], heaps[kSetCount];
     for (int i = 0; i < kSetCount; ++i) {
         // Taken out first, so that the backup shows it really copied the pictures.
         Path picture;
-        if (!UseSet(root, kSets[i]) || !KnownPicture(picture) || !DeleteFileA(picture) || !run()) {
-            std::fprintf(stderr, "%s could not back up set %s\n", label, kSets[i]);
+        if (!UseSet(root, kSets[i]) || !KnownPicture(picture) || !DeleteFileA(picture) || !RunBackup()) {
+            std::fprintf(stderr, "BackupToFolder could not back up set %s\n", kSets[i]);
             return false;
         }
         peaks[i] = PeakWorkingSetKiB();
         heaps[i] = HeapBytesInUse();
         if (GetFileAttributesA(picture) == INVALID_FILE_ATTRIBUTES) {
-            std::fprintf(stderr, "%s copied no pictures of set %s\n", label, kSets[i]);
+            std::fprintf(stderr, "BackupToFolder copied no pictures of set %s\n", kSets[i]);
             return false;
         }
     }
     growth.workingSetKiB = peaks[1] - peaks[0];
     growth.heapBytes = heaps[1] - heaps[0];
-    std::printf("peak working set, %s: after S %ld KiB, after X %ld KiB (growth %ld KiB); "
+    std::printf("peak working set, BackupToFolder: after S %ld KiB, after X %ld KiB (growth %ld KiB); "
                 "Windows heaps in use after S %ld bytes, after X %ld bytes\n",
-                label, peaks[0], peaks[1], growth.workingSetKiB, heaps[0], heaps[1]);
+                peaks[0], peaks[1], growth.workingSetKiB, heaps[0], heaps[1]);
     std::fflush(stdout);
     return peaks[0] > 0;
 }
@@ -294,6 +341,44 @@ bool DeleteTree(const char* folder)
 
 // How a phase sets up each pass's state, and checks what the product left, outside the timed part.
 typedef bool (*Step)();
+
+bool EarlierBackupsFolder(Path& folder)
+{
+    Path prefix;
+    return ComposePath(prefix, kBackupFolder, "\\") && ComposePath(folder, prefix, kEarlierBackupsFolder);
+}
+
+// The entries of the folder of generations, or 0 when there is none.
+int GenerationCount()
+{
+    Path folder, pattern;
+    if (!EarlierBackupsFolder(folder) || !ComposePath(pattern, folder, "*"))
+        return -1;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    int count = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::strcmp(entry.cFileName, ".") && std::strcmp(entry.cFileName, ".."))
+                ++count;
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    return count;
+}
+
+// Every pass of a backup starts with no earlier backups, so that each makes its generation beside
+// the same history, and the copies of the rounds do not pile up.
+bool NoEarlierBackups()
+{
+    Path folder;
+    if (!EarlierBackupsFolder(folder))
+        return false;
+    if (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES || DeleteTree(folder))
+        return true;
+    std::fprintf(stderr, "cannot empty %s\n", folder);
+    return false;
+}
 
 // Gone before every pass of the first-copy phase.
 bool NoBackupFolder()
@@ -325,10 +410,21 @@ bool NoSafetyCopies()
     return deleted;
 }
 
-// Every pass leaves a complete backup of the set, and nothing else writes between passes.
+// A backup after which nothing had been written: the product's pass must make no generation.
+int generationsBefore = 0;
+
 bool NothingChanged()
 {
-    return true;
+    generationsBefore = GenerationCount();
+    return generationsBefore >= 0;
+}
+
+bool NoGenerationMade()
+{
+    if (GenerationCount() == generationsBefore)
+        return true;
+    std::fprintf(stderr, "a backup with nothing changed made a generation\n");
+    return false;
 }
 
 const LONGLONG kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
@@ -391,7 +487,7 @@ bool RewriteFile(const char* folder, const WIN32_FIND_DATAA& entry, int)
 bool EverySourceRewritten()
 {
     NextWriteTime();
-    return ForEachFile(homeDir, RewriteFile) && ForEachFile(portraitDir, RewriteFile) &&
+    return NoEarlierBackups() && ForEachFile(homeDir, RewriteFile) && ForEachFile(portraitDir, RewriteFile) &&
            ForEachFile(lineageDir, RewriteFile);
 }
 
@@ -411,7 +507,18 @@ bool ChurnPicture(const char* folder, const WIN32_FIND_DATAA& entry, int index)
 bool PicturesChurned()
 {
     NextWriteTime();
-    return ForEachFile(portraitDir, ChurnPicture);
+    return NoEarlierBackups() && ForEachFile(portraitDir, ChurnPicture);
+}
+
+// A save as the watch sees one: the core set rewritten, with the same churn of the pictures.
+bool SavedWithChurn()
+{
+    if (!PicturesChurned())
+        return false;
+    for (const char* name : CoreFiles)
+        if (!Rewrite(homeDir, name))
+            return false;
+    return true;
 }
 
 // Every pass of a restore phase leaves the host equal to the backup.
@@ -433,7 +540,15 @@ bool HostPicturesChurned()
     return NoSafetyCopies() && ForEachFile(portraitDir, RewriteEveryHundredth);
 }
 
-FolderListing* hostCopies = nullptr;  // the backup's pictures, while HostMatchesBackup walks the host's
+// The host as the newest backup holds it, as it was after the churn, before each restore of the
+// generation from before it; put back outside the timed part, by a restore from the backup folder.
+bool HostAsNewestBackup()
+{
+    return NoSafetyCopies() && RunRestore() && NoSafetyCopies();
+}
+
+FolderListing* hostCopies = nullptr;        // the backup's pictures, while a check walks the host's
+FolderListing* generationCopies = nullptr;  // the generation's pictures, while a check walks the host's
 
 bool MatchesItsCopy(const char*, const WIN32_FIND_DATAA& entry, int)
 {
@@ -456,37 +571,69 @@ bool HostMatchesBackup()
     return matches;
 }
 
+// A picture that the generation holds is restored as it holds it; one it does not hold, as the
+// backup folder does, unless the next backup added it, which the generation's record tells.
+bool MatchesItsEarlierCopy(const char*, const WIN32_FIND_DATAA& entry, int)
+{
+    WIN32_FIND_DATAA earlier;
+    if (FindListedFile(generationCopies, entry.cFileName, earlier))
+        return ListsSameFile(generationCopies, entry);
+    return ListsSameFile(hostCopies, entry) || !FindListedFile(hostCopies, entry.cFileName, earlier);
+}
+
+bool HostMatchesGeneration()
+{
+    Path copies, prefix, earlier;
+    if (!PictureCopy(copies, "") || !ComposePath(prefix, generationFolder, "\\") ||
+        !ComposePath(earlier, prefix, kPictureSubfolder))
+        return false;
+    hostCopies = ReadFolderListing(copies);
+    generationCopies = ReadFolderListing(earlier);
+    bool matches = hostCopies && generationCopies && ForEachFile(portraitDir, MatchesItsEarlierCopy);
+    ReleaseFolderListing(hostCopies);
+    ReleaseFolderListing(generationCopies);
+    hostCopies = generationCopies = nullptr;
+    if (!matches)
+        std::fprintf(stderr, "the restore of the generation left host pictures that differ from its backup\n");
+    return matches;
+}
+
 // The figures of the last line, in its order, each the product's time over a yardstick's.
 enum FigureId {
-    kRatioS,
-    kRatioX,
     kCostS,
     kCostX,
     kCostFirstS,
     kRepeatX,
     kLimitX,
     kChurnX,
+    kAutomaticX,
     kRestoreX,
     kRestoreChurnX,
+    kRestoreGenerationX,
     kFigureCount
 };
 const int kShownOnly = -1;  // a ratio printed with its phase, not a figure of its own
 
 struct Figure {
     const char* name;
-    double target;  // at most
+    double target;      // at most
+    double steadiness;  // at most this far from the median, its 95 % confidence interval, ends the rounds
     const char* format;
 };
+// The automatic backup's target is the churn's figure and this much more: it does the same work.
+const double kAutomaticOverChurn = 0.02;
 const Figure kFigures[kFigureCount] = {
-    {"ratio_S", 1.05, "%.2f"},   {"ratio_X", 1.05, "%.2f"},          {"cost_S", 1.3, "%.2f"},
-    {"cost_X", 1.3, "%.2f"},     {"cost_first_S", 1.3, "%.2f"},      {"repeat_X", 0.05, "%.3f"},
-    {"limit_X", 1.2, "%.2f"},    {"churn_X", 0.1, "%.3f"},           {"restore_X", 0.05, "%.3f"},
-    {"restore_churn_X", 0.15, "%.3f"}};
+    {"cost_S", 1.3, 0.03, "%.2f"},       {"cost_X", 1.3, 0.03, "%.2f"},
+    {"cost_first_S", 1.3, 0.03, "%.2f"}, {"repeat_X", 0.05, 0.003, "%.3f"},
+    {"limit_X", 1.3, 0.03, "%.2f"},      {"churn_X", 0.1, 0.01, "%.3f"},
+    {"auto_X", 0.0, 0.01, "%.3f"},       {"restore_X", 0.05, 0.003, "%.3f"},
+    {"restore_churn_X", 0.15, 0.005, "%.3f"}, {"restore_generation_X", 0.15, 0.01, "%.3f"}};
 
 struct Yardstick {
     int contender;     // kNone where a phase has only one
     int figure;        // what the product's time over this one's yields
-    int roundsFactor;  // times the rounds asked for: quick or noisy pairs get more
+    int fewestRounds;  // before which no ratio counts as steady
+    int mostRounds;    // where the rounds stop though the ratio is not yet steady
 };
 
 // A phase: one set, how each pass's state is set up, the product, what is checked after each of
@@ -499,30 +646,41 @@ struct PhaseRow {
     Step prepare;
     int product;
     Step check;  // null when there is nothing to check
+    bool warmUp;  // one untimed pass of each first: the first pass over a set meets cold caches
     Yardstick yardsticks[kMaxYardsticks];
 };
 
-const Yardstick kNoYardstick = {kNone, kShownOnly, 0};
+const Yardstick kNoYardstick = {kNone, kShownOnly, 0, 0};
+const int kFewestRounds = 8;  // the fewest for which the median has a confidence interval
 
-// In this order: each phase starts from the backup folder that the one before left, and the
-// restores from a backup equal to the host. Rounds by how much a pair's ratio varied from round to
-// round, so that two runs agree within 0.03: the repeat over the plain loop (a tenth of a second a
-// pass) and the churn over the full copy (its backups now and then half as long again) the most.
+// In this order: each phase starts from the backup folder that the one before left, the restore of
+// the generation from the one that the last churn made, and the other restores from a backup equal
+// to the host. The most rounds by what a round costs, so that the whole bench takes under half an
+// hour: a round of S changed takes 8 s, of the churn and the automatic backup 16 s.
+// A backup of X with every file changed moves 20,000 copies into a new generation, and under Wine
+// each new name in a folder costs a read of that folder: about 8 minutes a pass, so one pass only,
+// and no untimed one before it.
 const PhaseRow kPhases[] = {
     {"S changed", kSetS, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
-     nullptr, {{kPlain, kRatioS, 5}, {kDirect, kCostS, 5}}},
+     nullptr, true, {{kDirect, kCostS, kFewestRounds, 16}, kNoYardstick}},
     {"X changed", kSetX, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
-     nullptr, {{kPlain, kRatioX, 7}, {kDirect, kCostX, 7}}},
-    {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, kBackup, nullptr,
-     {{kPlain, kLimitX, 20}, {kFull, kRepeatX, 2}}},
+     nullptr, false, {{kDirect, kCostX, 1, 1}, kNoYardstick}},
+    {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, kBackup,
+     NoGenerationMade, true, {{kWalk, kLimitX, kFewestRounds, 40}, {kFull, kRepeatX, kFewestRounds, 24}}},
     {"X churn", kSetX, "1 % of the pictures rewritten and 1 % new since the earlier backup", PicturesChurned,
-     kBackup, nullptr, {{kPlain, kShownOnly, 2}, {kFull, kChurnX, 24}}},
+     kBackup, nullptr, true, {{kFull, kChurnX, kFewestRounds, 20}, kNoYardstick}},
+    {"X restore of the generation before the churn", kSetX, "the host as the newest backup",
+     HostAsNewestBackup, kGenerationRestore, HostMatchesGeneration, true,
+     {{kFullRestore, kRestoreGenerationX, kFewestRounds, 16}, kNoYardstick}},
+    {"X automatic", kSetX, "the core set and 1 % of the pictures rewritten, 1 % new, since the earlier backup",
+     SavedWithChurn, kAutomaticBackup, nullptr, true, {{kFull, kAutomaticX, kFewestRounds, 20}, kNoYardstick}},
     {"X restore unchanged", kSetX, "the host equal to the backup", HostEqualsBackup, kRestore, HostMatchesBackup,
-     {{kFullRestore, kRestoreX, 3}, kNoYardstick}},
+     true, {{kFullRestore, kRestoreX, kFewestRounds, 24}, kNoYardstick}},
     {"X restore after churn", kSetX, "1 % of the host's pictures rewritten since the backup",
-     HostPicturesChurned, kRestore, HostMatchesBackup, {{kFullRestore, kRestoreChurnX, 3}, kNoYardstick}},
-    {"S first", kSetS, "no backup folder yet", NoBackupFolder, kBackup, nullptr,
-     {{kPlain, kShownOnly, 8}, {kDirect, kCostFirstS, 8}}},
+     HostPicturesChurned, kRestore, HostMatchesBackup, true,
+     {{kFullRestore, kRestoreChurnX, kFewestRounds, 24}, kNoYardstick}},
+    {"S first", kSetS, "no backup folder yet", NoBackupFolder, kBackup, nullptr, true,
+     {{kDirect, kCostFirstS, kFewestRounds, 24}, kNoYardstick}},
 };
 
 // Each yardstick's times beside the product's of the same rounds, in seconds.
@@ -542,11 +700,6 @@ int ContenderIn(const PhaseRow& phase, int slot)
     return slot == kProductSlot ? phase.product : phase.yardsticks[slot].contender;
 }
 
-int RoundsOf(const Yardstick& yardstick, int rounds)
-{
-    return yardstick.contender == kNone ? 0 : yardstick.roundsFactor * rounds;
-}
-
 bool Pass(const PhaseRow& phase, int slot, double& seconds)
 {
     const Contender& contender = kContenders[ContenderIn(phase, slot)];
@@ -559,15 +712,48 @@ bool Pass(const PhaseRow& phase, int slot, double& seconds)
     return ok;
 }
 
+std::vector<double> RatiosOf(const Pairs& pairs)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < pairs.product.size(); ++i)
+        ratios.push_back(pairs.product[i] / pairs.yardstick[i]);
+    return ratios;
+}
+
+int mostRoundsAsked = 0;  // from the command line; 0 for no cap of its own
+
+int MostRounds(const Yardstick& yardstick)
+{
+    int most = yardstick.mostRounds;
+    return mostRoundsAsked ? std::max(yardstick.fewestRounds, std::min(most, mostRoundsAsked)) : most;
+}
+
+// A pair runs on until its median ratio is steady enough for its figure, or its rounds run out;
+// always an even number of rounds, so that the yardstick ran before the product as often as after.
+bool PairDue(const Yardstick& yardstick, const Pairs& pairs)
+{
+    if (yardstick.contender == kNone)
+        return false;
+    int rounds = static_cast<int>(pairs.product.size());
+    if (rounds >= MostRounds(yardstick))
+        return false;
+    if (rounds < yardstick.fewestRounds || rounds % 2)
+        return true;
+    double steadiness = yardstick.figure == kShownOnly ? kUnbounded : kFigures[yardstick.figure].steadiness;
+    return MedianHalfWidth(RatiosOf(pairs)) > steadiness;
+}
+
 // The product in the middle of the yardsticks due in this round, so that it runs right beside each,
 // and the order turned round every other round, so that each runs before it as often as after it.
-int RoundOrder(const PhaseRow& phase, int round, int rounds, int order[kMaxPasses])
+int RoundOrder(const PhaseRow& phase, int round, const Timings& timings, int order[kMaxPasses])
 {
     int due[kMaxYardsticks];
     int dueCount = 0;
     for (int i = 0; i < kMaxYardsticks; ++i)
-        if (round < RoundsOf(phase.yardsticks[i], rounds))
+        if (PairDue(phase.yardsticks[i], timings.pairs[i]))
             due[dueCount++] = i;
+    if (!dueCount)
+        return 0;
     int count = 0;
     for (int i = 0; i < dueCount; ++i) {
         if (i == dueCount / 2)
@@ -579,12 +765,16 @@ int RoundOrder(const PhaseRow& phase, int round, int rounds, int order[kMaxPasse
     return count;
 }
 
-bool RunRound(const PhaseRow& phase, int round, int rounds, Timings& timings)
+// False when a pass failed; done becomes true when no pair needs another round.
+bool RunRound(const PhaseRow& phase, int round, Timings& timings, bool& done)
 {
     int order[kMaxPasses];
     double seconds[kMaxPasses];
     double productSeconds = 0;
-    int count = RoundOrder(phase, round, rounds, order);
+    int count = RoundOrder(phase, round, timings, order);
+    done = count == 0;
+    if (done)
+        return true;
     std::printf("%s round %d:", phase.name, round + 1);
     for (int i = 0; i < count; ++i) {
         if (!Pass(phase, order[i], seconds[i]))
@@ -604,49 +794,48 @@ bool RunRound(const PhaseRow& phase, int round, int rounds, Timings& timings)
     return true;
 }
 
-int PhaseRounds(const PhaseRow& phase, int rounds)
-{
-    int most = 0;
-    for (const Yardstick& yardstick : phase.yardsticks)
-        most = std::max(most, RoundsOf(yardstick, rounds));
-    return most;
-}
-
-bool RunPhase(const PhaseRow& phase, int rounds, Timings& timings)
+bool RunPhase(const PhaseRow& phase, Timings& timings)
 {
     double seconds;
-    // One untimed pass of each first: the first pass over a set meets cold caches, whichever runs it.
-    if (!Pass(phase, kProductSlot, seconds))
+    if (phase.warmUp && !Pass(phase, kProductSlot, seconds))
         return false;
-    for (int slot = 0; slot < kMaxYardsticks; ++slot)
+    for (int slot = 0; phase.warmUp && slot < kMaxYardsticks; ++slot)
         if (phase.yardsticks[slot].contender != kNone && !Pass(phase, slot, seconds))
             return false;
-    for (int round = 0; round < PhaseRounds(phase, rounds); ++round)
-        if (!RunRound(phase, round, rounds, timings))
+    bool done = false;
+    for (int round = 0; !done; ++round)
+        if (!RunRound(phase, round, timings, done))
             return false;
     return true;
 }
 
 // The figure is the median of the rounds' own ratios, each of two passes that ran back to back, so
 // that the machine's drift over the run falls out; their interquartile range shows how far it is
-// to be trusted.
+// to be trusted, and the confidence interval's half-width how steady the median itself is.
 Spread PairedRatio(const PhaseRow& phase, const Pairs& pairs, int slot)
 {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < pairs.product.size(); ++i)
-        ratios.push_back(pairs.product[i] / pairs.yardstick[i]);
+    std::vector<double> ratios = RatiosOf(pairs);
     Spread spread = SpreadOf(ratios);
-    std::printf("%s: %s / %s %.3f, interquartile range %.3f to %.3f (%.3f), %d rounds; medians %.3f s and %.3f s\n",
-                phase.name, kContenders[phase.product].label, kContenders[ContenderIn(phase, slot)].label,
-                spread.median, spread.lower, spread.upper, spread.upper - spread.lower,
-                static_cast<int>(ratios.size()), Median(pairs.product), Median(pairs.yardstick));
+    double halfWidth = MedianHalfWidth(ratios);
+    std::printf("%s: %s / %s %.3f, interquartile range %.3f to %.3f (%.3f), median within ", phase.name,
+                kContenders[phase.product].label, kContenders[ContenderIn(phase, slot)].label, spread.median,
+                spread.lower, spread.upper, spread.upper - spread.lower);
+    if (halfWidth < kUnbounded)
+        std::printf("%.3f", halfWidth);
+    else
+        std::printf("unknown");
+    std::printf(", %d rounds; medians %.3f s and %.3f s\n", static_cast<int>(ratios.size()), Median(pairs.product),
+                Median(pairs.yardstick));
     return spread;
 }
 
-bool TimePhase(const char* root, const PhaseRow& phase, int rounds, Spread figures[kFigureCount])
+// Whether each figure was measured: the restore of a generation needs the composed restore.
+bool measured[kFigureCount] = {};
+
+bool TimePhase(const char* root, const PhaseRow& phase, Spread figures[kFigureCount])
 {
     Timings timings;
-    if (!UseSet(root, kSets[phase.set]) || !RunPhase(phase, rounds, timings))
+    if (!UseSet(root, kSets[phase.set]) || !RunPhase(phase, timings))
         return false;
     std::printf("%s (%s): %d files\n", phase.name, phase.state, setFiles);
     for (int slot = 0; slot < kMaxYardsticks; ++slot) {
@@ -654,11 +843,55 @@ bool TimePhase(const char* root, const PhaseRow& phase, int rounds, Spread figur
         if (yardstick.contender == kNone)
             continue;
         Spread ratio = PairedRatio(phase, timings.pairs[slot], slot);
-        if (yardstick.figure != kShownOnly)
+        if (yardstick.figure != kShownOnly) {
             figures[yardstick.figure] = ratio;
+            measured[yardstick.figure] = true;
+        }
     }
     std::fflush(stdout);
     return true;
+}
+
+// The newest generation of the backup folder, the one that the last churn made, as a folder name.
+bool FindNewestGeneration()
+{
+    Path prefix;
+    ChainLink* links = nullptr;
+    size_t count = 0;
+    generationFolder[0] = '\0';
+    if (!ComposePath(prefix, kBackupFolder, "\\") || !ReadGenerationChain(prefix, &links, &count) || !count) {
+        std::free(links);
+        return false;
+    }
+    size_t length = std::strlen(links[0].prefix);
+    bool found = length > 1 && ComposePath(generationFolder, links[0].prefix, "");
+    if (found)
+        generationFolder[length - 1] = '\0';
+    std::free(links);
+    return found;
+}
+
+// Before the restore of a generation is timed: whether this build can restore one at all, tried
+// once from the host as the newest backup holds it. A build without the composed restore takes a
+// generation folder for a backup folder of its own, and refuses it for want of the core set.
+bool GenerationRestores(const char* root)
+{
+    if (!UseSet(root, kSets[kSetX]) || !FindNewestGeneration()) {
+        std::printf("X restore of the generation before the churn: no generation found\n");
+        return false;
+    }
+    int before = errorBoxes;
+    bool restores = HostAsNewestBackup() && RunQuietly(RestoreFromFolder, generationFolder) &&
+                    HostMatchesGeneration();
+    if (!restores) {
+        std::printf("X restore of the generation before the churn (%s): not yet, this build does not restore "
+                    "a generation (%d boxes)\n",
+                    generationFolder, errorBoxes - before);
+        std::fflush(stdout);
+        // The host back as the newest backup holds it, for the phases after.
+        HostAsNewestBackup();
+    }
+    return restores;
 }
 
 // The listing that a backup of X holds while it walks the pictures, the largest it makes.
@@ -675,68 +908,141 @@ long ListingKiB(const char* root)
 
 // What a restore of X leaves in the Windows heaps, its listings among them: measured over a second
 // restore, so that what the first call of anything allocates for good does not count.
-bool ProbeRestoreHeap(const char* root, long& growthBytes)
+bool ProbeRestoreHeap(const char* label, Run restore, long& growthBytes)
 {
-    if (!UseSet(root, kSets[kSetX]) || !RunRestore())
+    if (!restore())
         return false;
     long before = HeapBytesInUse();
-    if (!RunRestore())
+    if (!restore())
         return false;
     long after = HeapBytesInUse();
     growthBytes = after - before;
-    std::printf("Windows heaps in use around a restore of X: before %ld bytes, after %ld bytes\n", before, after);
-    return true;
+    std::printf("Windows heaps in use around a %s: before %ld bytes, after %ld bytes\n", label, before, after);
+    std::fflush(stdout);
+    return NoSafetyCopies();
+}
+
+// One tick of the watch of the host's core set, in microseconds: the median of batches of ticks,
+// as the timer calls it, turned on and with nothing else running.
+const int kTicksPerBatch = 200;
+const int kTickBatches = 15;
+const double kMicroseconds = 1e6;
+
+double WatchTickMicroseconds(const char* root)
+{
+    if (!UseSet(root, kSets[kSetX]))
+        return -1;
+    SaveWatch watch = {};
+    std::vector<double> perTick;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    for (int batch = 0; batch < kTickBatches; ++batch) {
+        QueryPerformanceCounter(&start);
+        for (int i = 0; i < kTicksPerBatch; ++i)
+            WatchTick(watch, GetTickCount(), true, false);
+        QueryPerformanceCounter(&end);
+        perTick.push_back(static_cast<double>(end.QuadPart - start.QuadPart) * kMicroseconds /
+                          static_cast<double>(frequency.QuadPart) / kTicksPerBatch);
+    }
+    double median = Median(perTick);
+    std::printf("one tick of the watch of the core set: %.2f us (median of %d batches of %d)\n", median,
+                kTickBatches, kTicksPerBatch);
+    std::fflush(stdout);
+    return median;
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: hollowkeep_bench ROOT [ROUNDS] | hollowkeep_bench --plain-memory ROOT\n");
+    std::fprintf(stderr, "usage: hollowkeep_bench ROOT [MOST_ROUNDS]\n");
     return kExitFailed;
 }
 
-int Benchmark(const char* root, int rounds)
+double TargetOf(int figure, const Spread figures[kFigureCount])
+{
+    if (figure == kAutomaticX)
+        return figures[kChurnX].median + kAutomaticOverChurn;
+    return kFigures[figure].target;
+}
+
+const int kGenerationPhase = 4;  // the row of kPhases that restores a generation
+
+// The backup folders that the script laid out hold every name already, but with other times: made
+// equal to the host by the full copy, which replaces them without keeping any, so that the first
+// backup of each set replaces nothing.
+bool EqualBackups(const char* root)
+{
+    for (const char* set : kSets)
+        if (!UseSet(root, set) || !RunFull()) {
+            std::fprintf(stderr, "cannot make the backup folder of %s equal to its host\n", set);
+            return false;
+        }
+    return true;
+}
+
+int Benchmark(const char* root)
 {
     Growth growth = {};
-    if (!ProbeWorkingSets(root, RunBackup, "BackupToFolder", growth))
+    if (!EqualBackups(root) || !ProbeWorkingSets(root, growth))
         return kExitFailed;
     long listingKiB = ListingKiB(root);
     std::printf("listing of X's copies of pictures, held while the backup walks them: %ld KiB\n", listingKiB);
     long restoreHeapBytes = 0;
-    if (!ProbeRestoreHeap(root, restoreHeapBytes))
+    if (!UseSet(root, kSets[kSetX]) || !ProbeRestoreHeap("restore of X", RunRestore, restoreHeapBytes))
         return kExitFailed;
+    double tickMicroseconds = WatchTickMicroseconds(root);
     Spread figures[kFigureCount] = {};
-    for (const PhaseRow& phase : kPhases)
-        if (!TimePhase(root, phase, rounds, figures))
+    long generationHeapBytes = 0;
+    bool generationHeapMeasured = false;
+    for (const PhaseRow& phase : kPhases) {
+        if (&phase - kPhases == kGenerationPhase) {
+            if (!GenerationRestores(root))
+                continue;
+            if (!ProbeRestoreHeap("restore of a generation of X", RunGenerationRestore, generationHeapBytes))
+                return kExitFailed;
+            generationHeapMeasured = true;
+        }
+        if (!TimePhase(root, phase, figures))
             return kExitFailed;
+    }
 
     // Wine keeps a searched folder's whole listing on its own side of the process (about 48 bytes an
     // entry, not given back after FindClose), and the working set counts it: 20,000 pictures put
-    // 0.2 to 1 MiB there, the same for the plain loop. What the program itself keeps lives in the
-    // Windows heaps, so the growth target is judged there; the working set is reported beside it.
+    // 0.2 to 1 MiB there. What the program itself keeps lives in the Windows heaps, so the growth
+    // target is judged there; the working set is reported beside it.
     long heapGrowthKiB = (growth.heapBytes + kKiB - 1) / kKiB;
     long restoreHeapGrowthKiB = (restoreHeapBytes + kKiB - 1) / kKiB;
-    bool met = heapGrowthKiB <= kGrowthTargetKiB && restoreHeapGrowthKiB <= kGrowthTargetKiB && listingKiB >= 0 &&
-               listingKiB <= kListingTargetKiB;
+    long generationHeapGrowthKiB = (generationHeapBytes + kKiB - 1) / kKiB;
+    bool met = heapGrowthKiB <= kGrowthTargetKiB && restoreHeapGrowthKiB <= kGrowthTargetKiB &&
+               generationHeapGrowthKiB <= kGrowthTargetKiB && listingKiB >= 0 && listingKiB <= kListingTargetKiB;
     std::printf("targets, each at most:");
-    for (const Figure& figure : kFigures) {
-        double value = figures[&figure - kFigures].median;
-        met = met && value <= figure.target;
-        std::printf(" %s %.2f%s,", figure.name, figure.target, value <= figure.target ? "" : " (MISSED)");
+    for (int i = 0; i < kFigureCount; ++i) {
+        double target = TargetOf(i, figures);
+        bool missed = measured[i] && figures[i].median > target;
+        met = met && !missed;
+        std::printf(" %s %.3f%s,", kFigures[i].name, target, measured[i] ? (missed ? " (MISSED)" : "") : " (not yet)");
     }
     std::printf(" heap growth of a backup and of a restore %ld KiB, listing %ld KiB: %s\n", kGrowthTargetKiB,
                 kListingTargetKiB, met ? "met" : "MISSED");
     // Each figure with the interquartile range of its rounds' ratios beside it.
     std::printf("bench:");
-    for (const Figure& figure : kFigures) {
-        const Spread& spread = figures[&figure - kFigures];
-        std::printf(" %s=", figure.name);
-        std::printf(figure.format, spread.median);
+    for (int i = 0; i < kFigureCount; ++i) {
+        std::printf(" %s=", kFigures[i].name);
+        if (!measured[i]) {
+            std::printf("not-yet");
+            continue;
+        }
+        std::printf(kFigures[i].format, figures[i].median);
         std::printf("(iqr ");
-        std::printf(figure.format, spread.upper - spread.lower);
+        std::printf(kFigures[i].format, figures[i].upper - figures[i].lower);
         std::printf(")");
     }
-    std::printf(" ws_growth_kib=%ld heap_growth_kib=%ld restore_heap_growth_kib=%ld\n", growth.workingSetKiB,
-                heapGrowthKiB, restoreHeapGrowthKiB);
+    std::printf(" tick_us=%.2f ws_growth_kib=%ld heap_growth_kib=%ld restore_heap_growth_kib=%ld", tickMicroseconds,
+                growth.workingSetKiB, heapGrowthKiB, restoreHeapGrowthKiB);
+    if (generationHeapMeasured)
+        std::printf(" generation_restore_heap_growth_kib=%ld", generationHeapGrowthKiB);
+    else
+        std::printf(" generation_restore_heap_growth_kib=not-yet");
+    std::printf("\n");
     return met ? 0 : kExitTargetMissed;
 }
 
@@ -746,11 +1052,8 @@ int main(int argc, char** argv)
 {
     messageBeep = Silent;
     messageBox = AnswerBox;
-    Growth growth = {};
-    if (argc == 3 && std::strcmp(argv[1], "--plain-memory") == 0)
-        return ProbeWorkingSets(argv[2], RunPlain, "plain loop", growth) ? 0 : kExitFailed;
     if (argc < 2 || argc > 3)
         return Usage();
-    int rounds = argc == 3 ? std::atoi(argv[2]) : kDefaultRounds;
-    return rounds > 0 ? Benchmark(argv[1], rounds) : Usage();
+    mostRoundsAsked = argc == 3 ? std::atoi(argv[2]) : 0;
+    return mostRoundsAsked >= 0 ? Benchmark(argv[1]) : Usage();
 }

@@ -1,5 +1,5 @@
-#include "PlainBackup.h"
-#include "PlainWalk.h"
+#include "Yardsticks.h"
+#include "Walk.h"
 
 #include "backup/BackupSet.h"
 #include "fileops/CopyFailures.h"

@@ -1,5 +1,5 @@
-// What the two yardsticks share apart from their platform calls: which entries a walk takes and
-// how the counts of the steps add up.
+// What the yardsticks share apart from their platform calls: which entries a walk takes and how
+// the counts of the steps add up.
 #pragma once
 #include "fileops/PathBuffer.h"
 
