@@ -36,20 +36,6 @@ static char failingSince[kWhenSize];  // when the run of failures began, as the 
 static ListedBackup shownBackups[kShownBackupCount];
 static int shownCount = 0;
 
-// In the user's format, as Explorer shows a time.
-static void ComposeLocalWhen(const FILETIME& time, char when[kWhenSize])
-{
-    FILETIME local;
-    SYSTEMTIME parts;
-    char date[kWhenSize / 2] = "";
-    char clock[kWhenSize / 2] = "";
-    if (FileTimeToLocalFileTime(&time, &local) && FileTimeToSystemTime(&local, &parts)) {
-        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
-        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &parts, nullptr, clock, sizeof clock);
-    }
-    ComposeText(when, kWhenSize, date, " ", clock);
-}
-
 static void ComposeNow(char clock[kWhenSize])
 {
     SYSTEMTIME now;
@@ -184,8 +170,8 @@ void FillAutomaticMenu(HMENU menu)
         DeleteMenu(menu, id, MF_BYCOMMAND);
     shownCount = ListBackups(kAutomaticFolder, shownBackups, kShownBackupCount);
     for (int k = 0; k < shownCount; ++k) {
-        char when[kWhenSize], label[kWhenSize + 8];
-        ComposeLocalWhen(shownBackups[k].saved, when);
+        char when[WhenSize], label[WhenSize + 8];
+        ComposeWhen(shownBackups[k].saved, 0, when);
         ComposeText(label, sizeof label, kEntryStarts[k], when);
         InsertMenuA(menu, k, MF_BYPOSITION | MF_STRING, IDM_AUTOMATIC_BACKUP + k, label);
     }

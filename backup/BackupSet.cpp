@@ -66,6 +66,21 @@ void ComposeStamp(const SYSTEMTIME& time, char stamp[StampSize])
     AppendNumber(stamp, StampSize, time.wSecond, "0", "");
 }
 
+// As Explorer shows a time: the user's short date and time, in local time. FileTimeToLocalFileTime,
+// since SystemTimeToTzSpecificLocalTime is not on Windows 9x.
+void ComposeWhen(const FILETIME& time, DWORD timeFlags, char when[WhenSize])
+{
+    FILETIME local;
+    SYSTEMTIME parts;
+    char date[WhenSize / 2] = "";
+    char clock[WhenSize / 2] = "";
+    if (FileTimeToLocalFileTime(&time, &local) && FileTimeToSystemTime(&local, &parts)) {
+        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
+        GetTimeFormatA(LOCALE_USER_DEFAULT, timeFlags, &parts, nullptr, clock, sizeof clock);
+    }
+    ComposeText(when, WhenSize, date, " ", clock);
+}
+
 // Two in one second: the second folder takes " (2)", and so on.
 static const int kMaxFoldersPerStamp = 99;
 

@@ -16,7 +16,6 @@ static const char kSavedText[] = ", saved ";
 static const char kHostLine[] = "\nQuorvane's data: saved ";
 static const char kOlderLine[] = "\nThis goes back to older data. What the restore replaces will be kept in a new ";
 static const char kFolderInText[] = " folder in ";
-static const size_t kWhenSize = 128;
 
 // The newest last-write time of the host's core files in folder (a prefix); false when none is there.
 static bool NewestCoreFileTime(const char* folder, FILETIME& newest)
@@ -33,25 +32,10 @@ static bool NewestCoreFileTime(const char* folder, FILETIME& newest)
     return found > 0;
 }
 
-// As Explorer shows a time: the user's short date and time, in local time. FileTimeToLocalFileTime,
-// since SystemTimeToTzSpecificLocalTime is not on Windows 9x.
-static void ComposeWhen(const FILETIME& time, DWORD timeFlags, char when[kWhenSize])
-{
-    FILETIME local;
-    SYSTEMTIME parts;
-    char date[kWhenSize / 2] = "";
-    char clock[kWhenSize / 2] = "";
-    if (FileTimeToLocalFileTime(&time, &local) && FileTimeToSystemTime(&local, &parts)) {
-        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
-        GetTimeFormatA(LOCALE_USER_DEFAULT, timeFlags, &parts, nullptr, clock, sizeof clock);
-    }
-    ComposeText(when, kWhenSize, date, " ", clock);
-}
-
 // Without seconds, as Explorer shows them, unless two different times would then read the same and
 // the question would call one of them older.
-static void ComposeBothWhens(const FILETIME& backupTime, const FILETIME& hostTime, char backupWhen[kWhenSize],
-                             char hostWhen[kWhenSize])
+static void ComposeBothWhens(const FILETIME& backupTime, const FILETIME& hostTime, char backupWhen[WhenSize],
+                             char hostWhen[WhenSize])
 {
     ComposeWhen(backupTime, TIME_NOSECONDS, backupWhen);
     ComposeWhen(hostTime, TIME_NOSECONDS, hostWhen);
@@ -70,8 +54,8 @@ void ComposeRestoreQuestion(const char* folder, char text[RestoreQuestionSize])
     DWORD length = GetFullPathNameA(folder, sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full || !ComposedBackupSaved(full, backupTime))
         return;
-    char backupWhen[kWhenSize];
-    char hostWhen[kWhenSize];
+    char backupWhen[WhenSize];
+    char hostWhen[WhenSize];
     FILETIME hostTime;
     bool hostSaved = NewestCoreFileTime(homeDir, hostTime);
     if (hostSaved)
