@@ -101,10 +101,13 @@ static bool ComposeEarlierBackups(char* out, const char* prefix)
 // What a generation folder is, told by its history files.
 enum GenerationState { kForeign, kMaking, kWhole, kBeingRemoved };
 
+// The removal marker outlives the record by one step of a removal.
 static GenerationState StateOf(const char* generation)
 {
+    if (PresentIn(generation, kRemovalMarkerName))
+        return kBeingRemoved;
     if (PresentIn(generation, kRecordName))
-        return PresentIn(generation, kRemovalMarkerName) ? kBeingRemoved : kWhole;
+        return kWhole;
     return PresentIn(generation, kJournalName) ? kMaking : kForeign;
 }
 
@@ -218,7 +221,7 @@ bool ReadGenerationChain(const char* prefix, ChainLink** links, size_t* count)
 
 // ---- Making a generation, and undoing it
 
-static void RemoveGenerationFolders(const char* generation)
+void RemoveGenerationFolders(const char* generation)
 {
     char folder[PathBufferSize];
     for (int area = LayoutAreaCount - 1; area >= 1; --area) {
@@ -488,12 +491,12 @@ bool RecoverHistory(const char* prefix)
             RemoveGenerationFolders(generation);  // a backup ended before its journal: empty folders
             break;
         case kBeingRemoved:
+            FinishInterruptedRemoval(prefix, generation);
             break;
         }
     });
     if (!undone)
         return false;
-    FinishInterruptedThinning(prefix);
     CatchUpFolderTime(prefix);
     return true;
 }

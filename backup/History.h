@@ -70,8 +70,11 @@ void ThinHistory(const char* prefix);
 // newest first): all within 24 hours of the newest, the newest of each of the 30 days before, the
 // newest of each of the 52 weeks (Monday to Sunday) before those.
 void ChooseKeptGenerations(const FILETIME localTaken[], size_t count, bool keep[]);
-// A removal that an ended run left half done, finished (RecoverHistory calls it).
-void FinishInterruptedThinning(const char* prefix);
+// The removal of generation (a prefix) that an ended run left half done, finished (RecoverHistory
+// calls it for each generation that holds the removal marker).
+void FinishInterruptedRemoval(const char* prefix, const char* generation);
+// A generation's folders, each removed only when nothing is left in it.
+void RemoveGenerationFolders(const char* generation);
 
 // The backup folder whose generation folder is named (without a trailing backslash), as a prefix;
 // false when it is not one of a backup folder's generations.

@@ -99,12 +99,6 @@ static bool NeededByOlder(const RecordEntry& entry, const GenerationRecord& olde
     return entry.kind == kOwnCopy && !FindRecordEntry(older, entry.area, entry.name);
 }
 
-static bool PresentIn(const char* folder, const char* name)
-{
-    char path[PathBufferSize];
-    return ComposePath(path, folder, name) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 // ---- Removing a generation
 //
 // The steps, each on the disk before the next (History.h names the states they leave):
@@ -184,16 +178,6 @@ static void UndoMerge(const char* generation, const GenerationRecord& record, co
         DeleteAnyFile(marker);
 }
 
-static void RemoveEmptyFolders(const char* generation)
-{
-    char folder[PathBufferSize];
-    for (int area = LayoutAreaCount - 1; area >= 1; --area) {
-        if (ComposePath(folder, generation, LayoutAreaFolders[area]))
-            RemoveDirectoryA(folder);
-    }
-    RemoveDirectoryA(generation);
-}
-
 // Step 4: only what the generation's layout holds. With record null, the record went already.
 static void DeleteLeftovers(const char* generation, const GenerationRecord* record)
 {
@@ -206,7 +190,7 @@ static void DeleteLeftovers(const char* generation, const GenerationRecord* reco
         if (ComposePath(path, generation, name))
             DeleteAnyFile(path);
     }
-    RemoveEmptyFolders(generation);
+    RemoveGenerationFolders(generation);
 }
 
 // Steps 2 to 4 for a marked generation; older is null when it has no older neighbour, or when
@@ -301,7 +285,7 @@ static bool FindOlderNeighbour(const char* prefix, const FILETIME& taken, char* 
     return older[0] != '\0';
 }
 
-static void FinishRemoval(const char* prefix, const char* generation)
+void FinishInterruptedRemoval(const char* prefix, const char* generation)
 {
     GenerationRecord record;
     if (!ReadGenerationRecord(generation, record)) {
@@ -314,24 +298,4 @@ static void FinishRemoval(const char* prefix, const char* generation)
     CompleteRemoval(generation, record, merging ? older : nullptr, merging ? &olderRecord : nullptr);
     ReleaseGenerationRecord(olderRecord);
     ReleaseGenerationRecord(record);
-}
-
-void FinishInterruptedThinning(const char* prefix)
-{
-    char pattern[PathBufferSize];
-    char generation[PathBufferSize];
-    if (!ComposePath(pattern, prefix, kEarlierBackupsFolder, "*"))
-        return;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::strcmp(entry.cFileName, ".") != 0 &&
-                      std::strcmp(entry.cFileName, "..") != 0;
-        if (folder && ComposePath(generation, prefix, kEarlierBackupsFolder, entry.cFileName) &&
-            AppendText(generation, sizeof generation, "\\") && PresentIn(generation, kRemovalMarkerName))
-            FinishRemoval(prefix, generation);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
 }
