@@ -35,42 +35,21 @@ static void BackupAlbums(const char* prefix, const Keeping* keeping, char* sourc
         UpdateMatchingFiles(source, prefix, keeping);
 }
 
-// What a backup reads of the host's core set: sizes and last-write times, or false when one is missing.
-struct CoreSetState {
-    WIN32_FILE_ATTRIBUTE_DATA files[CoreFileCount];
-};
-
-// Returns the index of the first core file that is not there, or CoreFileCount.
-static int ReadCoreSetState(CoreSetState& state, char* path)
-{
-    for (int i = 0; i < CoreFileCount; ++i) {
-        if (!ComposePath(path, homeDir, CoreFiles[i]) ||
-            !GetFileAttributesExA(path, GetFileExInfoStandard, &state.files[i]))
-            return i;
-    }
-    return CoreFileCount;
-}
-
-static bool SameCoreSetState(const CoreSetState& before, const CoreSetState& after)
-{
-    for (int i = 0; i < CoreFileCount; ++i) {
-        const WIN32_FILE_ATTRIBUTE_DATA& a = before.files[i];
-        const WIN32_FILE_ATTRIBUTE_DATA& b = after.files[i];
-        if (a.nFileSizeHigh != b.nFileSizeHigh || a.nFileSizeLow != b.nFileSizeLow ||
-            CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) != 0)
-            return false;
-    }
-    return true;
-}
-
 // How one backup runs: quietly, a core set that changed during the copies stops it.
 struct BackupRun {
     const char* prefix;
     NewGeneration generation;
     bool untorn;          // a quiet run checks the host's core set before and after
-    CoreSetState before;  // read before the first copy
+    CoreSetStamp before;  // read before the first copy
     bool torn;
 };
+
+// Where the new generation keeps what an area's copies replace: none when the folder held no
+// backup, so that nothing there is kept.
+static const Keeping* KeepingOf(const NewGeneration& generation, LayoutArea area)
+{
+    return generation.prefix[0] ? &generation.keeping[area] : nullptr;
+}
 
 // The core set replaces the earlier one whole or not at all, and the earlier one is kept; the
 // albums follow only a whole set. Returns the core file that failed, or null.
@@ -80,20 +59,22 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
     int failed = StageFileSet(homeDir, run.prefix, CoreFiles, CoreFileCount, created, source);
     if (failed == CoreFileCount && run.untorn) {
         afterCoreSetStaged();
-        CoreSetState after;
-        run.torn = ReadCoreSetState(after, source) != CoreFileCount || !SameCoreSetState(run.before, after);
+        CoreSetStamp after;
+        ReadCoreSetStamp(homeDir, after);
+        run.torn = !after.whole || !SameCoreSetStamp(run.before, after);
         if (run.torn) {
             DiscardFileSet(run.prefix, CoreFiles, CoreFileCount);
             return nullptr;
         }
     }
-    const char* keepDir = run.generation.prefix[0] ? run.generation.keepDirs[kTopArea] : nullptr;
+    const Keeping* keeping = KeepingOf(run.generation, kTopArea);
     bool earlierStands;
     if (failed == CoreFileCount)
-        failed = PlaceFileSet(run.prefix, CoreFiles, CoreFileCount, created, source, earlierStands, keepDir);
+        failed = PlaceFileSet(run.prefix, CoreFiles, CoreFileCount, created, source, earlierStands,
+                              keeping ? keeping->keepDir : nullptr);
     if (failed != CoreFileCount)
         return CoreFiles[failed];
-    BackupAlbums(run.prefix, run.generation.prefix[0] ? &run.generation.keeping[kTopArea] : nullptr, source);
+    BackupAlbums(run.prefix, keeping, source);
     return nullptr;
 }
 
@@ -107,25 +88,26 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
         return nullptr;
     // Quietly, a core set that is not whole is a save under way, as one that changes is: no
     // backup, and nothing to tell.
-    if (run.untorn && ReadCoreSetState(run.before, source) != CoreFileCount) {
-        run.torn = true;
-        return nullptr;
+    if (run.untorn) {
+        ReadCoreSetStamp(homeDir, run.before);
+        if (!run.before.whole) {
+            run.torn = true;
+            return nullptr;
+        }
     }
     if (!BeginGeneration(run.prefix, run.generation))
         return nullptr;
-    NewGeneration& generation = run.generation;
-    bool keeping = generation.prefix[0] != '\0';
     BackupDigitNamedFiles(portraitDir, kPicturePattern, run.prefix, kPictureSubfolder,
-                          keeping ? &generation.keeping[kPictureArea] : nullptr, source, destination);
+                          KeepingOf(run.generation, kPictureArea), source, destination);
     BackupDigitNamedFiles(lineageDir, kLineagePattern, run.prefix, kLineageSubfolder,
-                          keeping ? &generation.keeping[kLineageArea] : nullptr, source, destination);
+                          KeepingOf(run.generation, kLineageArea), source, destination);
     const char* failedCoreFile = BackupCoreFilesAndAlbums(run, source);
     if (run.torn) {
-        UndoGeneration(run.prefix, generation);
+        UndoGeneration(run.prefix, run.generation);
         return nullptr;
     }
     // Undone for want of room for the record: the core set is not backed up either.
-    if (!FinishGeneration(run.prefix, generation) && !failedCoreFile)
+    if (!FinishGeneration(run.prefix, run.generation) && !failedCoreFile)
         failedCoreFile = CoreFiles[0];
     ThinHistory(run.prefix);
     return failedCoreFile;

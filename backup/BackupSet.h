@@ -19,6 +19,18 @@ extern const char kLineageRestorePattern[];
 
 int StartsWithDigit(WIN32_FIND_DATAA entry);
 
+// Four attribute reads of the core set, or of a backup folder's copies of it: what a save changes.
+struct CoreSetStamp {
+    bool whole;  // all four core files are there
+    DWORD sizeHigh[CoreFileCount];
+    DWORD sizeLow[CoreFileCount];
+    FILETIME lastWrite[CoreFileCount];
+};
+// folder is a prefix, or null (then the stamp is not whole).
+void ReadCoreSetStamp(const char* folder, CoreSetStamp& stamp);
+// Exactly the same reading: a save in between changes a size or a time.
+bool SameCoreSetStamp(const CoreSetStamp& a, const CoreSetStamp& b);
+
 // The user hears and sees the operations only through these; tests replace them.
 extern BOOL(WINAPI* messageBeep)(UINT type);
 extern int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -5,14 +5,6 @@
 
 #include <windows.h>
 
-// Four attribute reads of the core set, or of a backup folder's copies of it.
-struct CoreSetStamp {
-    bool whole;  // all four core files are there
-    DWORD sizeHigh[CoreFileCount];
-    DWORD sizeLow[CoreFileCount];
-    FILETIME lastWrite[CoreFileCount];
-};
-
 const DWORD kSettleMilliseconds = 10000;  // a save unchanged this long is whole
 
 // What the watch remembers between ticks: no listing, only stamps and a tick count.
