@@ -1,5 +1,6 @@
 // Whether a folder the user chose can hold a backup or give one back: none of the host's own
-// folders, for a backup none of a backup folder's earlier backups, and short enough for every path that the backup's layout composes inside it.
+// folders, for a backup none of a backup folder's earlier backups, and short enough for every path
+// that the backup's layout composes inside it.
 #pragma once
 
 enum FolderUse {

@@ -493,16 +493,6 @@ bool FindComposedFile(const ComposedBackup* backup, LayoutArea area, const char*
     return file != nullptr;
 }
 
-size_t ComposedBackupBytes(const ComposedBackup* backup)
-{
-    if (!backup)
-        return 0;
-    size_t bytes = sizeof(ComposedBackup) + backup->nameBytes + backup->sourceCount * sizeof(SourceDirs);
-    for (const FileArray& array : backup->areas)
-        bytes += array.capacity * sizeof(ComposedFile);
-    return bytes;
-}
-
 void ReleaseComposedBackup(ComposedBackup* backup)
 {
     if (!backup)

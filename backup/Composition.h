@@ -39,7 +39,6 @@ const char* ComposedFileAt(const ComposedBackup* backup, LayoutArea area, size_t
 // The file of that name, if the backup held it; fromDir receives its directory.
 bool FindComposedFile(const ComposedBackup* backup, LayoutArea area, const char* name, WIN32_FIND_DATAA& entry,
                       const char** fromDir);
-size_t ComposedBackupBytes(const ComposedBackup* backup);  // all its heap blocks together
 void ReleaseComposedBackup(ComposedBackup* backup);
 
 // When the data of the backup that folder stands for was saved: the newest last-write time of its

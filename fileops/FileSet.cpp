@@ -101,7 +101,8 @@ static int MoveForward(const char* toDir, const char* const names[], int count, 
             return i;
     }
     for (int i = 0; i < count; ++i) {
-        if (!ComposeSetPaths(paths, toDir, names[i], keepDir) || (Present(paths.staged) && !Move(paths.staged, paths.inPlace)))
+        if (!ComposeSetPaths(paths, toDir, names[i], keepDir) ||
+            (Present(paths.staged) && !Move(paths.staged, paths.inPlace)))
             return i;
     }
     return count;

@@ -9,7 +9,9 @@
 // Each move is on the disk before the new copy takes the name, so that a power cut keeps the order.
 static const DWORD kKeepFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
-bool KeepReplacedCopy(const Keeping& keeping, const char* destDir, const char* name)
+// Moves destDir + name, which a new copy is about to replace, to keepDir + name, written through so
+// that it is there before the new copy takes the name.
+static bool KeepReplacedCopy(const Keeping& keeping, const char* destDir, const char* name)
 {
     char from[PathBufferSize];
     char to[PathBufferSize];
@@ -17,12 +19,32 @@ bool KeepReplacedCopy(const Keeping& keeping, const char* destDir, const char* n
            MoveIntoPlace(from, to, kKeepFlags);
 }
 
-bool PutKeptCopyBack(const Keeping& keeping, const char* destDir, const char* name)
+// A kept copy back to destDir + name, over whatever took its place.
+static bool PutKeptCopyBack(const Keeping& keeping, const char* destDir, const char* name)
 {
     char from[PathBufferSize];
     char to[PathBufferSize];
     return ComposePath(from, keeping.keepDir, name) && ComposePath(to, destDir, name) &&
            MoveIntoPlace(from, to, kKeepFlags);
+}
+
+// On the disk before the name appears. An entry: the area, the name's length, the name without
+// its NUL.
+static bool NoteAddedName(const Keeping& keeping, const char* name)
+{
+    size_t length = std::strlen(name);
+    unsigned char entry[2 + MAX_PATH];
+    DWORD written = 0;
+    // A name of a file is at most 255 characters: its length takes one byte.
+    bool noted = length > 0 && length <= 255;
+    if (noted) {
+        entry[0] = keeping.area;
+        entry[1] = static_cast<unsigned char>(length);
+        std::memcpy(entry + 2, name, length);
+        DWORD size = static_cast<DWORD>(length + 2);
+        noted = WriteFile(keeping.journal, entry, size, &written, nullptr) && written == size;
+    }
+    return noted;
 }
 
 // The earlier copy is kept: now the new one takes its name, or else the earlier one comes back.
@@ -52,24 +74,6 @@ bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const c
     if (!placed)
         DeleteAnyFile(staged);
     return placed;
-}
-
-// An entry: the area, the name's length, the name without its NUL.
-bool NoteAddedName(const Keeping& keeping, const char* name)
-{
-    size_t length = std::strlen(name);
-    unsigned char entry[2 + MAX_PATH];
-    DWORD written = 0;
-    // A name of a file is at most 255 characters: its length takes one byte.
-    bool noted = length > 0 && length <= 255;
-    if (noted) {
-        entry[0] = keeping.area;
-        entry[1] = static_cast<unsigned char>(length);
-        std::memcpy(entry + 2, name, length);
-        DWORD size = static_cast<DWORD>(length + 2);
-        noted = WriteFile(keeping.journal, entry, size, &written, nullptr) && written == size;
-    }
-    return noted;
 }
 
 HANDLE CreateJournal(const char* path)

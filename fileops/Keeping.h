@@ -18,13 +18,6 @@ struct Keeping {
 // failure the staged copy is gone and the earlier copy is where it was.
 bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed,
                             bool ruledOut);
-// Moves destDir + name, which a new copy is about to replace, to keepDir + name, written through so
-// that it is there before the new copy takes the name.
-bool KeepReplacedCopy(const Keeping& keeping, const char* destDir, const char* name);
-// A kept copy back to destDir + name, over whatever took its place.
-bool PutKeptCopyBack(const Keeping& keeping, const char* destDir, const char* name);
-// On the disk before the name appears.
-bool NoteAddedName(const Keeping& keeping, const char* name);
 
 struct JournalEntry {
     unsigned char area;
