@@ -352,11 +352,18 @@ void UndoGeneration(const char* prefix, NewGeneration& generation)
 
 // ---- Finishing a generation
 
-static bool AddEntry(GenerationRecord& record, RecordEntryKind kind, int area, const char* name,
+// Room grows by doubling, so that a generation of every copy of a large folder is not copied over
+// and over as it grows; capacity is how many entries it has room for.
+static bool AddEntry(GenerationRecord& record, size_t& capacity, RecordEntryKind kind, int area, const char* name,
                      const WIN32_FIND_DATAA* file)
 {
-    if (!ReserveRecordEntries(record, 1))
-        return false;
+    const size_t kFirstRoom = 16;
+    if (record.count == capacity) {
+        size_t more = capacity ? capacity : kFirstRoom;
+        if (!ReserveRecordEntries(record, more))
+            return false;
+        capacity += more;
+    }
     RecordEntry& entry = record.entries[record.count];
     std::memset(&entry, 0, sizeof entry);
     entry.kind = kind;
@@ -376,11 +383,12 @@ static bool ComposeRecord(const char* prefix, const NewGeneration& generation, G
     std::memset(&record, 0, sizeof record);
     record.taken = generation.taken;
     record.next = generation.now;
+    size_t capacity = 0;
     bool whole = true;
     for (int area = 0; area < LayoutAreaCount && whole; ++area) {
         whole = ForEachFile(generation.keepDirs[area], [&](const WIN32_FIND_DATAA& kept) {
             return (area == kTopArea && IsHistoryFile(kept.cFileName)) ||
-                   AddEntry(record, kOwnCopy, area, kept.cFileName, &kept);
+                   AddEntry(record, capacity, kOwnCopy, area, kept.cFileName, &kept);
         });
     }
     SortRecordEntries(record);
@@ -397,7 +405,7 @@ static bool ComposeRecord(const char* prefix, const NewGeneration& generation, G
             !PresentIn(placeDir, added[i].name) ||
             FindRecordEntry(ownCopies, static_cast<LayoutArea>(area), added[i].name))
             continue;
-        whole = AddEntry(record, kAddedByNext, area, added[i].name, nullptr);
+        whole = AddEntry(record, capacity, kAddedByNext, area, added[i].name, nullptr);
         ownCopies.entries = record.entries;  // the array may have moved as it grew
     }
     std::free(added);
