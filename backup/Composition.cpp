@@ -49,7 +49,6 @@ struct ComposedBackup {
     NameChunk* names;
     SourceDirs* sources;
     size_t sourceCount;
-    size_t nameBytes;
 };
 
 // ---- Which folder is what
@@ -149,7 +148,6 @@ static const char* KeepName(ComposedBackup* backup, const char* name)
         chunk->next = backup->names;
         chunk->used = 0;
         backup->names = chunk;
-        backup->nameBytes += sizeof(NameChunk) + kNameChunkBytes;
     }
     char* kept = reinterpret_cast<char*>(chunk + 1) + chunk->used;
     std::memcpy(kept, name, bytes);
