@@ -3,10 +3,11 @@
 #include "MainWindow.h"
 #include "Resource.h"
 #include "backup/Backup.h"
-#include "backup/BackupSet.h"
-#include "backup/EachSaveSetting.h"
-#include "backup/History.h"
 #include "backup/SaveWatch.h"
+#include "fileops/Stamp.h"
+#include "history/Composition.h"
+#include "operation/Feedback.h"
+#include "settings/UserSettings.h"
 
 // Automatic backups go beside AUTOSAVE, never into it: that one is the user's own.
 static const char kAutomaticFolder[] = "Automatic backups";

@@ -1,8 +1,8 @@
 // Entry point: a hidden window that owns the tray icon, and the message loop that serves it.
 #include "MainWindow.h"
 #include "Resource.h"
-#include "backup/BackupSet.h"
-#include "backup/OperationLock.h"
+#include "operation/Feedback.h"
+#include "operation/OperationLock.h"
 
 static const char kWindowName[] = "Hollowkeep";
 static const char kInstanceMutexName[] = "Local\\Hollowkeep running";

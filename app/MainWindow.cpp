@@ -5,11 +5,11 @@
 #include "Resource.h"
 #include "TrayIcon.h"
 #include "backup/Backup.h"
-#include "backup/BackupSet.h"
 #include "backup/ChosenFolder.h"
-#include "backup/Restore.h"
 #include "fileops/PathBuffer.h"
 #include "host/HostSettings.h"
+#include "operation/Feedback.h"
+#include "restore/Restore.h"
 
 HINSTANCE appInstance = nullptr;
 HICON IdleIcon = nullptr;

@@ -1,13 +1,17 @@
 #include "Backup.h"
 
-#include "BackupSet.h"
-#include "History.h"
-#include "OperationLock.h"
 #include "fileops/CopyFailures.h"
+#include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
+#include "history/History.h"
+#include "history/Layout.h"
+#include "history/Thinning.h"
+#include "host/HostFiles.h"
 #include "host/HostSettings.h"
+#include "operation/Feedback.h"
+#include "operation/OperationLock.h"
 
 int backupInProgress = 0;
 

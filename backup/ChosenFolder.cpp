@@ -1,13 +1,14 @@
 #include "ChosenFolder.h"
 
-#include "BackupSet.h"
-#include "Composition.h"
-#include "History.h"
 #include "fileops/FileSet.h"
 #include "fileops/FolderName.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
+#include "history/Composition.h"
+#include "history/Layout.h"
+#include "host/HostFiles.h"
 #include "host/HostSettings.h"
+#include "operation/Feedback.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -48,7 +49,7 @@ static bool LayoutFits(const char* folder, char* prefix, char* path)
     char generation[PathBufferSize];
     if (!ComposePath(generation, prefix, kEarlierBackupsFolder, kLongestGenerationName))
         return false;
-    for (const char* name : {kRecordName, kNewRecordName, kJournalName, kRemovalMarkerName}) {
+    for (const char* name : HistoryFiles) {
         if (!ComposePath(path, generation, name))
             return false;
     }

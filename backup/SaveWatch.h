@@ -1,7 +1,7 @@
 // Whether an automatic backup is due: the host's four core files watched by their presence, size
 // and last-write time, tick by tick, until a save has settled.
 #pragma once
-#include "BackupSet.h"
+#include "host/HostFiles.h"
 
 #include <windows.h>
 

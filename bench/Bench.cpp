@@ -8,15 +8,17 @@
 //   hollowkeep_bench ROOT [MOST_ROUNDS]   ROOT holds S\ and X\ (home, portraits, lineage, run);
 //                                         MOST_ROUNDS caps every pair's rounds
 // Exit status: 0 targets met, 1 the benchmark could not run, 3 a target was missed.
-#include "Yardsticks.h"
 #include "Walk.h"
-#include "backup/History.h"
-#include "backup/SaveWatch.h"
+#include "Yardsticks.h"
 #include "backup/Backup.h"
-#include "backup/BackupSet.h"
-#include "backup/Restore.h"
+#include "backup/SaveWatch.h"
 #include "fileops/FolderListing.h"
+#include "history/Chain.h"
+#include "history/Layout.h"
+#include "host/HostFiles.h"
 #include "host/HostSettings.h"
+#include "operation/Feedback.h"
+#include "restore/Restore.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -1,10 +1,11 @@
 #include "Walk.h"
 #include "Yardsticks.h"
 
-#include "backup/BackupSet.h"
 #include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
+#include "history/Layout.h"
+#include "host/HostFiles.h"
 #include "host/HostSettings.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #include "Walk.h"
 #include "Yardsticks.h"
 
-#include "backup/BackupSet.h"
+#include "history/Layout.h"
+#include "host/HostFiles.h"
 #include "host/HostSettings.h"
 
 namespace {

@@ -58,3 +58,17 @@ bool AppendText(char* out, size_t size, const char* first, const char* second, c
     size_t used = std::strlen(out);
     return used < size && ComposeText(out + used, size - used, first, second, third);
 }
+
+void FormatCount(int count, char text[CountTextSize])
+{
+    char digits[CountTextSize];
+    int used = 0;
+    unsigned value = count < 0 ? 0u : static_cast<unsigned>(count);
+    do {
+        digits[used++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value && used < CountTextSize - 1);
+    for (int i = 0; i < used; ++i)
+        text[i] = digits[used - 1 - i];
+    text[used] = '\0';
+}

@@ -17,5 +17,9 @@ bool ComposeText(char* out, size_t size, const char* first, const char* second, 
 bool AppendText(char* out, size_t size, const char* first, const char* second = "", const char* third = "");
 bool ComposePath(char* out, const char* first, const char* second, const char* third = "");
 
+const int CountTextSize = 12;  // an int's digits, a sign and the NUL
+// The decimal digits of count (0 for a negative one).
+void FormatCount(int count, char text[CountTextSize]);
+
 // Replaceable so that tests can make an allocation fail.
 extern void* (*allocatePathBuffer)(size_t size);

@@ -1,0 +1,60 @@
+#include "Feedback.h"
+
+#include "fileops/CopyFailures.h"
+#include "fileops/PathBuffer.h"
+
+const char AppTitle[] = "Hollowkeep 0.2";
+
+BOOL(WINAPI* messageBeep)(UINT type) = MessageBeep;
+int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type) = MessageBoxA;
+
+static const char kCopyErrorText[] = "Error copying file ";
+static const char kOneOtherFileText[] = " other file could not be copied.";
+static const char kOtherFilesText[] = " other files could not be copied.";
+static const char kNothingRestoredText[] =
+    "\nNothing was restored: what the restore would replace could not be kept first.";
+
+static const char kBrokenChainText[] = "This backup cannot be restored: ";
+static const char kNeedsText[] = "\nIt needs ";
+static const char kMissingText[] = ", which is missing or was changed by hand.\nNothing was restored.";
+
+// The stop sound and the one box: the error line naming the file, then the line below it.
+static void ShowCopyError(const char* name, const char* nextLine)
+{
+    char text[sizeof kCopyErrorText + PathBufferSize + sizeof kNothingRestoredText];
+    ComposeText(text, sizeof text, kCopyErrorText, name, nextLine);
+    messageBeep(MB_ICONHAND);
+    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+}
+
+void ReportCopyFailures(const char* failedCoreFile)
+{
+    int failures = CopyFailureCount();
+    if (!failedCoreFile && failures == 0)
+        return;
+    const char* name = failedCoreFile ? failedCoreFile : FirstCopyFailure();
+    int others = failures > 1 ? failures - 1 : 0;
+
+    char count[CountTextSize];
+    char otherLine[CountTextSize + sizeof kOtherFilesText];
+    otherLine[0] = '\0';
+    if (others > 0) {
+        FormatCount(others, count);
+        ComposeText(otherLine, sizeof otherLine, "\n", count, others == 1 ? kOneOtherFileText : kOtherFilesText);
+    }
+    ShowCopyError(name, otherLine);
+}
+
+void ReportNothingRestored()
+{
+    ShowCopyError(FirstCopyFailure(), kNothingRestoredText);
+}
+
+void ReportBrokenChain(const char* backup, const char* missing)
+{
+    char text[sizeof kBrokenChainText + sizeof kNeedsText + sizeof kMissingText + 2 * PathBufferSize];
+    ComposeText(text, sizeof text, kBrokenChainText, backup, kNeedsText);
+    AppendText(text, sizeof text, missing, kMissingText);
+    messageBeep(MB_ICONHAND);
+    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+}

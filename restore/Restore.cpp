@@ -1,0 +1,234 @@
+#include "Restore.h"
+
+#include "KeptFolder.h"
+#include "RestorePlan.h"
+#include "RestoreQuestion.h"
+#include "fileops/CopyFailures.h"
+#include "fileops/FileCopy.h"
+#include "fileops/FileSet.h"
+#include "fileops/PathBuffer.h"
+#include "fileops/Staging.h"
+#include "history/Composition.h"
+#include "history/History.h"
+#include "history/Layout.h"
+#include "host/HostFiles.h"
+#include "host/HostSettings.h"
+#include "operation/Feedback.h"
+#include "operation/OperationLock.h"
+
+#include <cstring>
+#include <initializer_list>
+
+int restoreInProgress = 0;
+
+// Before anything is copied: the host's core set that an interrupted restore left half placed is
+// finished or undone, then whatever else it left staged goes, and every kept folder it left
+// unfinished. Returns the core file that stands in the way, or null.
+static const char* FinishInterruptedRestore()
+{
+    FILETIME created[CoreFileCount];
+    int failed = RecoverFileSet(homeDir, CoreFiles, CoreFileCount, created);
+    if (failed != CoreFileCount)
+        return CoreFiles[failed];
+    for (const char* hostDir : {homeDir, portraitDir, lineageDir})
+        ClearStaging(hostDir);
+    RemoveUnfinishedKeptFolders();
+    return nullptr;
+}
+
+// Flushed as a backup's core set is, since the kept folder may be all that is left of them.
+static bool KeepCoreFiles(const RestorePlan& plan, const char* kept, char* path)
+{
+    int count = plan.keptCoreCount;
+    if (count == 0)
+        return true;
+    FILETIME created[CoreFileCount];
+    return StageFileSet(homeDir, kept, plan.keptCoreFiles, count, created, path) == count &&
+           PlaceFileSet(kept, plan.keptCoreFiles, count, created, path) == count;
+}
+
+// Each host file that the plan replaces in folder keeps its size and times in the kept folder.
+static bool KeepFolderFiles(const ComposedBackup* backup, const FolderPlan& folder, const char* subfolder,
+                            const char* kept)
+{
+    char keptDir[PathBufferSize];
+    if (!ComposePath(keptDir, kept, subfolder)) {
+        NoteCopyFailure(subfolder);
+        return false;
+    }
+    WIN32_FIND_DATAA copy;
+    WIN32_FIND_DATAA hostFile;
+    bool whole = true;
+    for (size_t i = 0; i < ComposedFileCount(backup, folder.area) && whole; ++i) {
+        if (folder.changes[i] != kKeepAndReplace)
+            continue;
+        ComposedFileAt(backup, folder.area, i, copy);
+        if (LookUpHostFile(folder, copy.cFileName, hostFile)) {
+            whole = CopyFoundFile(hostFile, folder.hostDir, keptDir);
+        } else {
+            NoteCopyFailure(copy.cFileName);  // gone since the decision
+            whole = false;
+        }
+    }
+    RemoveStagingFolder(keptDir);
+    return whole;
+}
+
+// Everything that the plan replaces, into a new kept folder, before anything of the host changes.
+// kept receives the folder's prefix, or "" when there is nothing to keep or the keeping failed:
+// then the folder is gone again.
+static bool KeepWhatWillChange(const RestorePlan& plan, char* kept, char* path)
+{
+    kept[0] = '\0';
+    if (!PlanKeepsAnything(plan))
+        return true;
+    if (!MakeKeptFolder(kept))
+        return false;
+    bool whole = KeepCoreFiles(plan, kept, path) &&
+                 KeepFolderFiles(plan.backup, plan.folders[0], kPictureSubfolder, kept) &&
+                 KeepFolderFiles(plan.backup, plan.folders[1], kLineageSubfolder, kept) && FinishKeptFolder(kept);
+    if (!whole) {
+        RemoveKeptFolder(kept);
+        kept[0] = '\0';
+    }
+    return whole;
+}
+
+// The differing files of folder into the host's, each from its own directory. Returns how many
+// host files changed.
+static int RestoreFolderFiles(const ComposedBackup* backup, const FolderPlan& folder)
+{
+    WIN32_FIND_DATAA copy;
+    int changed = 0;
+    bool anyTried = false;
+    for (size_t i = 0; i < ComposedFileCount(backup, folder.area); ++i) {
+        if (folder.changes[i] == kLeave)
+            continue;
+        const char* fromDir = ComposedFileAt(backup, folder.area, i, copy);
+        if (folder.changes[i] == kHeld) {
+            NoteCopyFailure(copy.cFileName);
+            continue;
+        }
+        anyTried = true;
+        if (CopyFoundFile(copy, fromDir, folder.hostDir))
+            ++changed;
+    }
+    // Asking for a staging folder that no copy made would read a large host folder for nothing.
+    if (anyTried)
+        RemoveStagingFolder(folder.hostDir);
+    return changed;
+}
+
+// The core set is staged before the pictures and lineage files, so that a host file it cannot
+// replace leaves the host's folders exactly as they were. A kept folder stays once anything of
+// the host changed. Returns the core file that failed, or null.
+static const char* ChangeHost(const RestorePlan& plan, const char* kept, char* path)
+{
+    FILETIME created[CoreFileCount];
+    int failed = CoreFileCount;
+    if (plan.placeCoreSet)
+        failed = StageFileSetFrom(plan.coreSources, homeDir, CoreFiles, CoreFileCount, created, path);
+    if (failed != CoreFileCount) {
+        RemoveKeptFolder(kept);
+        return CoreFiles[failed];
+    }
+    int changed = RestoreFolderFiles(plan.backup, plan.folders[0]) + RestoreFolderFiles(plan.backup, plan.folders[1]);
+    if (!plan.placeCoreSet)
+        return nullptr;
+    bool earlierStands;
+    failed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, path, earlierStands);
+    if (failed == CoreFileCount)
+        return nullptr;
+    if (earlierStands && changed == 0)
+        RemoveKeptFolder(kept);
+    return CoreFiles[failed];
+}
+
+// What became of the copying after a Yes.
+struct RestoreOutcome {
+    const char* failedCoreFile;  // or null
+    bool nothingRestored;        // the keeping failed, so nothing changed
+    bool refused;                // the chain is broken: nothing changed
+    ChainBreak broken;
+};
+
+// Decide, keep, change.
+static void RestoreChanges(const char* folder, char* kept, char* path, RestoreOutcome& outcome)
+{
+    RestorePlan plan;
+    outcome.failedCoreFile = DecideRestore(folder, plan);
+    outcome.refused = plan.refused;
+    if (plan.refused)
+        outcome.broken = plan.broken;
+    if (!outcome.failedCoreFile && !plan.refused) {
+        outcome.nothingRestored = !KeepWhatWillChange(plan, kept, path);
+        if (!outcome.nothingRestored)
+            outcome.failedCoreFile = ChangeHost(plan, kept, path);
+    }
+    ReleaseRestorePlan(plan);
+}
+
+// The backup folder that the chosen folder belongs to: itself, or the one whose generation it is.
+static bool ComposeBackupFolderPrefix(const char* folder, char* prefix)
+{
+    return BackupFolderOfGeneration(folder, prefix) || ComposePath(prefix, folder, "\\");
+}
+
+// All the copying that follows a Yes; what the user is told comes after it. The backup folder's
+// history is settled first, as before a backup into it.
+static void CopyBackupBack(const char* folder, RestoreOutcome& outcome)
+{
+    ClearCopyFailures();
+    std::memset(&outcome, 0, sizeof outcome);
+    char* buffers[WorkBufferCount];
+    if (!TakePathBuffers(buffers)) {
+        outcome.failedCoreFile = CoreFiles[0];
+        return;
+    }
+    char* path = buffers[0];
+    char* kept = buffers[1];
+    char* prefix = buffers[2];
+
+    messageBeep(OperationSound);
+    outcome.failedCoreFile = FinishInterruptedRestore();
+    bool settled = !outcome.failedCoreFile && ComposeBackupFolderPrefix(folder, prefix) && RecoverHistory(prefix);
+    if (settled)
+        RestoreChanges(folder, kept, path, outcome);
+    else if (!outcome.failedCoreFile && CopyFailureCount() == 0)
+        outcome.failedCoreFile = CoreFiles[0];
+    ReleasePathBuffers(buffers);
+}
+
+static void ReportRestore(const RestoreOutcome& outcome)
+{
+    if (outcome.refused)
+        ReportBrokenChain(outcome.broken.generation, outcome.broken.missing);
+    else if (outcome.nothingRestored)
+        ReportNothingRestored();
+    else
+        ReportCopyFailures(outcome.failedCoreFile);
+}
+
+void RestoreFromFolder(const char* folder)
+{
+    if (restoreInProgress)
+        return;
+    restoreInProgress = 1;
+
+    char question[RestoreQuestionSize];
+    ComposeRestoreQuestion(folder, question);
+    // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
+    if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        HANDLE lock = TakeOperationLock();
+        if (lock) {
+            RestoreOutcome outcome;
+            CopyBackupBack(folder, outcome);
+            // Released before the box: a box left open must not keep the other copies out.
+            ReleaseOperationLock(lock);
+            ReportRestore(outcome);
+        }
+    }
+
+    messageBeep(OperationSound);
+    restoreInProgress = 0;
+}

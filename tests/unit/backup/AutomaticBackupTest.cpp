@@ -1,0 +1,215 @@
+#include "FeedbackRecorder.h"
+#include "backup/Backup.h"
+#include "backup/SaveWatch.h"
+#include "fileops/Staging.h"
+#include "host/HostFiles.h"
+#include "settings/UserSettings.h"
+
+using Names = std::vector<std::string>;
+
+static const char kAutomatic[] = "Automatic backups";
+static const char kAutomaticPrefix[] = "Automatic backups\\";
+
+// A whole core set whose files all have this size and last-write time (in seconds).
+static CoreSetStamp Stamp(DWORD size, ULONGLONG seconds)
+{
+    CoreSetStamp stamp = {};
+    stamp.whole = true;
+    ULONGLONG ticks = (13000000000ULL + seconds) * 10000000ULL;
+    for (int i = 0; i < CoreFileCount; ++i) {
+        stamp.sizeLow[i] = size;
+        stamp.lastWrite[i].dwLowDateTime = static_cast<DWORD>(ticks);
+        stamp.lastWrite[i].dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    }
+    return stamp;
+}
+
+TEST(DecideBackup, BacksUpOnlyASettledSaveThatTheNewestBackupDoesNotHold)
+{
+    const CoreSetStamp save = Stamp(100, 500);
+    CoreSetStamp oneMissing = save;
+    oneMissing.whole = false;
+    CoreSetStamp oneLonger = save;
+    oneLonger.sizeLow[2] = 101;
+    struct Case {
+        const char* what;
+        CoreSetStamp seen, backedUp, failed;
+        bool seenOnce;
+        DWORD lastChange, now;
+        bool on, busy;
+        SaveWatchDecision expected;
+    } cases[] = {
+        {"settled and different", save, Stamp(100, 400), {}, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"settled, no backup yet", save, {}, {}, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"one file longer than its copy", oneLonger, save, {}, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"still changing", save, Stamp(100, 400), {}, true, 0, 9999, true, false, kWatchSettling},
+        {"settled across the tick count's wrap", save, {}, {}, true, 0xFFFFF000, 0x2000, true, false, kWatchBackUpNow},
+        {"same as the newest backup", save, save, {}, true, 0, 10000, true, false, kWatchIdle},
+        {"copies of a FAT volume, 2 s coarser", save, Stamp(100, 502), {}, true, 0, 10000, true, false, kWatchIdle},
+        {"copies 3 s older", save, Stamp(100, 497), {}, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"a core file missing", oneMissing, {}, {}, true, 0, 10000, true, false, kWatchIdle},
+        {"turned off", save, {}, {}, true, 0, 10000, false, false, kWatchIdle},
+        {"another operation running", save, {}, {}, true, 0, 10000, true, true, kWatchNotNow},
+        {"another operation, still changing", save, {}, {}, true, 0, 5000, true, true, kWatchSettling},
+        {"nothing read yet", save, {}, {}, false, 0, 10000, true, false, kWatchIdle},
+        {"the save whose backup failed", save, {}, save, true, 0, 10000, true, false, kWatchIdle},
+        {"a save after the one that failed", save, {}, Stamp(100, 400), true, 0, 10000, true, false, kWatchBackUpNow},
+    };
+    for (const Case& c : cases) {
+        SaveWatch watch = {};
+        watch.seenOnce = c.seenOnce;
+        watch.lastSeen = c.seen;
+        watch.lastChange = c.lastChange;
+        watch.backedUp = c.backedUp;
+        watch.failed = c.failed;
+        EXPECT_EQ(c.expected, DecideBackup(watch, c.now, c.on, c.busy)) << c.what;
+    }
+}
+
+class AutomaticBackupTest : public OperationTest {
+protected:
+    void SetUp() override
+    {
+        OperationTest::SetUp();
+        for (const char* name : CoreFiles)
+            WriteFile(home / name, std::string("core ") + name);
+        WriteFile(portraits / "1234.qpt", "portrait");
+        WriteFile(lineage / "0001.qln", "lineage");
+    }
+    void TearDown() override
+    {
+        afterCoreSetStaged = NoChange;
+        OperationTest::TearDown();
+    }
+    static void NoChange() {}
+    std::string Automatic(const std::string& name) const { return cwd / (kAutomaticPrefix + name); }
+
+    // A save rewritten later with the same size: only its time tells.
+    static std::string hostFile;
+    static void RewriteHostFile() { MoveLastWrite(hostFile, 30); }
+    static void RemoveHostFile() { DeleteFileA(hostFile.c_str()); }
+};
+std::string AutomaticBackupTest::hostFile;
+
+TEST_F(AutomaticBackupTest, WatchReadsTheCoreSetEachTickAndWaitsForItToSettle)
+{
+    SaveWatch watch = {};
+    StartWatch(watch, kAutomaticPrefix);
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 1000, true, false)) << "a save seen first at the start";
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 6000, true, false));
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 11000, true, false));
+
+    MoveLastWrite(home / "cradle.qvs", 5);
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 12000, true, false)) << "rewritten: the quiet period starts anew";
+    EXPECT_EQ(kWatchNotNow, WatchTick(watch, 22000, true, true));
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 22000, true, false));
+
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(kAutomatic));
+    StartWatch(watch, kAutomaticPrefix);
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 23000, true, false)) << "the backup holds this save";
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 40000, true, false));
+
+    MoveLastWrite(home / "biome.qvs", 5);
+    DeleteFileA((home / "The Roster").c_str());
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 41000, true, false)) << "an incomplete core set";
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 60000, true, false));
+    WriteFile(home / "The Roster", "core The Roster, saved again");
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 61000, false, false)) << "turned off";
+}
+
+TEST_F(AutomaticBackupTest, BackupIsSilentAndKeepsTheEarlierOneAsAGeneration)
+{
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(kAutomatic));
+    WriteFile(home / "The Barrow", "core The Barrow, saved again");
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(kAutomatic));
+
+    EXPECT_TRUE(events.empty()) << events.front();
+    EXPECT_EQ("core The Barrow, saved again", ReadFile(Automatic("The Barrow")));
+    EXPECT_EQ("portrait", ReadFile(Automatic("Portraits\\1234.qpt")));
+    Names generations = ListFolder(Automatic("Earlier backups\\"));
+    ASSERT_EQ(1u, generations.size());
+    EXPECT_EQ("core The Barrow", ReadFile(Automatic("Earlier backups\\" + generations[0] + "\\The Barrow")));
+    EXPECT_FALSE(Exists(cwd / "AUTOSAVE"));
+}
+
+// A host that saves while the backup copies: the core set read after staging differs from the one
+// read before the first copy, and the backup is undone, the folder and its generations as before.
+TEST_F(AutomaticBackupTest, CoreFileThatChangesDuringItsCopyMakesNoBackupCount)
+{
+    struct Case {
+        const char* what;
+        void (*change)();
+    } cases[] = {{"rewritten, same size, later", RewriteHostFile}, {"removed", RemoveHostFile}};
+    for (const Case& c : cases) {
+        afterCoreSetStaged = NoChange;
+        for (const char* name : CoreFiles)
+            WriteFile(home / name, std::string("core ") + name + " " + c.what);
+        ASSERT_EQ(kQuietBackupDone, BackupQuietly(kAutomatic)) << c.what;
+        TestFolder before;
+        CopyTree(Automatic(""), before / "copy\\");
+
+        WriteFile(portraits / "1234.qpt", std::string("portrait, changed ") + c.what);
+        WriteFile(portraits / "5678.qpt", "portrait, new");
+        WriteFile(home / "cradle.qvs", std::string("cradle, changed ") + c.what);
+        hostFile = home / "biome.qvs";
+        afterCoreSetStaged = c.change;
+        EXPECT_EQ(kQuietBackupTorn, BackupQuietly(kAutomatic)) << c.what;
+
+        EXPECT_TRUE(events.empty()) << c.what;
+        EXPECT_EQ(ContentsUnder(before / "copy\\"), ContentsUnder(Automatic(""))) << c.what;
+        EXPECT_EQ(ListFolder(before / "copy\\Portraits\\"), ListFolder(Automatic("Portraits\\"))) << c.what;
+        EXPECT_EQ(ListFolder(before / "copy\\Earlier backups\\"), ListFolder(Automatic("Earlier backups\\"))) << c.what;
+        EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty()) << c.what;
+        EXPECT_EQ(0, backupInProgress);
+        WriteFile(home / "biome.qvs", "biome");
+        DeleteFileA((portraits / "5678.qpt").c_str());
+    }
+}
+
+TEST_F(AutomaticBackupTest, IncompleteCoreSetOrABackupUnderWayChangesNothing)
+{
+    DeleteFileA((home / "The Roster").c_str());
+    EXPECT_EQ(kQuietBackupTorn, BackupQuietly(kAutomatic));
+    EXPECT_TRUE(ContentsUnder(Automatic("")).empty());
+
+    WriteFile(home / "The Roster", "roster");
+    backupInProgress = 1;
+    EXPECT_EQ(kQuietBackupBusy, BackupQuietly(kAutomatic));
+    backupInProgress = 0;
+    EXPECT_TRUE(ContentsUnder(Automatic("")).empty());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(AutomaticBackupTest, FileHeldOpenFailsTheBackupWithItsReason)
+{
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(kAutomatic));
+    WriteFile(home / "The Barrow", "saved again");
+    HeldFile held(home / "The Barrow");
+    ASSERT_TRUE(held.Held());
+    EXPECT_EQ(kQuietBackupFailed, BackupQuietly(kAutomatic));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), QuietBackupError());
+    EXPECT_EQ("core The Barrow", ReadFile(Automatic("The Barrow")));
+    EXPECT_TRUE(events.empty());
+}
+
+static const char kSettingsKey[] = "Software\\Hollowkeep";
+
+TEST(BackUpEachSave, AbsentIsOnAndWhatIsWrittenIsReadBack)
+{
+    RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+    EXPECT_TRUE(ReadBackUpEachSave()) << "absent";
+    ASSERT_TRUE(WriteBackUpEachSave(false));
+    EXPECT_FALSE(ReadBackUpEachSave());
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, &key));
+    DWORD value = 7, type = 0, size = sizeof value;
+    RegQueryValueExA(key, "Back Up Each Save", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    EXPECT_EQ(0u, value);
+    ASSERT_TRUE(WriteBackUpEachSave(true));
+    EXPECT_TRUE(ReadBackUpEachSave());
+    RegSetValueExA(key, "Back Up Each Save", 0, REG_SZ, reinterpret_cast<const BYTE*>("0"), 2);
+    EXPECT_TRUE(ReadBackUpEachSave()) << "a value of another type";
+    RegCloseKey(key);
+    RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+}

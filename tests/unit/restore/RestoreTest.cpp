@@ -1,0 +1,534 @@
+#include "FeedbackRecorder.h"
+#include "HostRegistry.h"
+#include "backup/Backup.h"
+#include "fileops/Staging.h"
+#include "host/HostFiles.h"
+#include "host/HostSettings.h"
+#include "restore/Restore.h"
+
+#include <algorithm>
+#include <functional>
+
+using Names = std::vector<std::string>;
+
+namespace {
+
+// Refuses every rename into a kept folder whose destination ends with refusedEnd.
+std::string refusedEnd;
+
+BOOL WINAPI RefuseKeptRename(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    std::string destination = to;
+    if (destination.rfind(kKeptFolderStart, 0) == 0 && destination.size() >= refusedEnd.size() &&
+        destination.compare(destination.size() - refusedEnd.size(), refusedEnd.size(), refusedEnd) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExA(from, to, flags);
+}
+
+}  // namespace
+
+class RestoreTest : public OperationTest {
+protected:
+    void SetUp() override
+    {
+        OperationTest::SetUp();
+        WriteHostFiles("saved");
+    }
+
+    void TearDown() override
+    {
+        moveFileEx = MoveFileExA;
+        OperationTest::TearDown();
+    }
+
+    void WriteHostFiles(const std::string& version)
+    {
+        for (const char* name : CoreFiles)
+            WriteFile(home / name, version);
+        WriteFile(home / "summer.Keepsakes", version);
+        WriteFile(portraits / "1234.qpt", version);
+        WriteFile(lineage / "0001.qln", version);
+    }
+
+    // A backup folder as the backup leaves it, made without the recorder noticing.
+    void BackUpNow()
+    {
+        BackupToFolder("AUTOSAVE");
+        events.clear();
+    }
+
+    // The folders of the current directory in which restores kept what they replaced, oldest first.
+    std::vector<std::string> KeptFolders() const
+    {
+        std::vector<std::string> kept;
+        for (const std::string& name : ListFolder(cwd.Path()))
+            if (name.rfind(kKeptFolderStart, 0) == 0)
+                kept.push_back(name);
+        return kept;
+    }
+
+    std::string Kept(const std::string& folder, const std::string& name) const { return cwd / (folder + "\\" + name); }
+
+    // The contents of every file in the host's folders, sorted.
+    std::vector<std::string> HostContents() const
+    {
+        std::vector<std::string> contents;
+        for (const TestFolder* host : {&home, &portraits, &lineage})
+            for (const std::string& content : ContentsUnder(host->Path()))
+                contents.push_back(content);
+        std::sort(contents.begin(), contents.end());
+        return contents;
+    }
+
+    // A host file rewritten since the backup: new bytes and a later last write.
+    static void Rewrite(const std::string& path, const std::string& content)
+    {
+        WriteFile(path, content);
+        MoveLastWrite(path, 60);
+    }
+};
+
+TEST_F(RestoreTest, NoChangesNothingAndTheNextCallAsksAgain)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    onBox = [](const std::string&, UINT) { return IDNO; };
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100"}), events);
+    EXPECT_EQ("played on", ReadFile(home / "biome.qvs"));
+    EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt"));
+    EXPECT_EQ(0, restoreInProgress);
+
+    events.clear();
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ(kRestoreQuestionBox, events.at(0));
+}
+
+TEST_F(RestoreTest, QuestionThatCouldNotBeShownIsNoConsent)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    onBox = [](const std::string&, UINT) { return 0; };
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100"}), events);
+    EXPECT_EQ("played on", ReadFile(home / "The Roster"));
+}
+
+TEST_F(RestoreTest, YesPutsTheWholeBackupBackButNotTheAlbums)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    DeleteFileA((portraits / "1234.qpt").c_str());
+    DeleteFileA((home / "summer.Keepsakes").c_str());
+    WriteFile(Backup("Portraits\\by hand.qpt"), "by hand");
+    WriteFile(portraits / "5555.qpt", "host only");
+
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    for (const char* name : CoreFiles)
+        EXPECT_EQ("saved", ReadFile(home / name)) << name;
+    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
+    EXPECT_EQ("by hand", ReadFile(portraits / "by hand.qpt"));
+    EXPECT_EQ("host only", ReadFile(portraits / "5555.qpt"));
+    EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
+    EXPECT_FALSE(Exists(home / "summer.Keepsakes"));
+}
+
+TEST_F(RestoreTest, WithoutBackupFolderNamesTheFirstCoreFileAndChangesNothing)
+{
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
+    EXPECT_FALSE(Exists(Backup("")));
+}
+
+TEST_F(RestoreTest, BackupWithoutACoreFileChangesNothingInTheHost)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    for (const char* missing : CoreFiles) {
+        std::string kept = Backup("kept");
+        MoveFileA(Backup(missing).c_str(), kept.c_str());
+        events.clear();
+        RestoreFromFolder("AUTOSAVE");
+        MoveFileA(kept.c_str(), Backup(missing).c_str());
+
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(missing), "beep 100"}), events);
+        for (const char* name : CoreFiles)
+            EXPECT_EQ("played on", ReadFile(home / name)) << missing;
+        EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt")) << missing;
+        EXPECT_EQ("played on", ReadFile(lineage / "0001.qln")) << missing;
+        EXPECT_TRUE(StagingFoldersUnder(home.Path()).empty()) << missing;
+        EXPECT_TRUE(KeptFolders().empty()) << missing;
+    }
+}
+
+TEST_F(RestoreTest, HostCoreFileHeldOpenChangesNothingInTheHost)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    {
+        HeldFile held(home / "The Barrow");
+        ASSERT_TRUE(held.Held());
+        RestoreFromFolder("AUTOSAVE");
+    }
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("The Barrow"), "beep 100"}), events);
+    for (const char* name : CoreFiles)
+        EXPECT_EQ("played on", ReadFile(home / name)) << name;
+    EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt"));
+    EXPECT_TRUE(StagingFoldersUnder(home.Path()).empty());
+    EXPECT_TRUE(KeptFolders().empty());
+}
+
+TEST_F(RestoreTest, LeftoversAreClearedByTheNextRestoreAndNeverRestored)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    // What an interrupted backup left in the backup folder, and an interrupted restore in the host's.
+    MakeFolder(Backup(StagingFolder));
+    WriteFile(Backup(StagingFolder) + "biome.qvs", "torn");
+    MakeFolder(Backup("Portraits\\") + StagingFolder);
+    WriteFile(Backup("Portraits\\") + StagingFolder + "4321.qpt", "torn");
+    for (const TestFolder* host : {&home, &portraits, &lineage}) {
+        MakeFolder(*host / StagingFolder);
+        WriteFile(*host / StagingFolder + "0002.qln", "torn");
+    }
+
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
+    EXPECT_FALSE(Exists(portraits / "4321.qpt"));
+    for (const TestFolder* host : {&home, &portraits, &lineage})
+        EXPECT_TRUE(StagingFoldersUnder(host->Path()).empty());
+    EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());  // the backup folder's settled first too
+}
+
+TEST_F(RestoreTest, InsideTheQuestionASecondRestoreWaitsAndABackupRunsToItsEnd)
+{
+    int questions = 0;
+    onBox = [&](const std::string&, UINT style) {
+        if (style & MB_YESNO) {
+            ++questions;
+            RestoreFromFolder("AUTOSAVE");
+            BackupToFolder("AUTOSAVE");
+            WriteHostFiles("after the backup");
+            return IDYES;
+        }
+        return IDOK;
+    };
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_EQ(1, questions);
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100", "beep 100", "beep 100"}), events);
+    EXPECT_EQ("saved", ReadFile(home / "The Barrow"));
+    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
+    EXPECT_EQ(0, restoreInProgress);
+}
+
+// Another copy finds the lock held from before the first file is touched (the start sound) to
+// the end of the copying, and free again while a box of either operation waits for the user.
+TEST_F(RestoreTest, AnotherCopyFindsTheLockHeldOnlyWhileFilesAreCopied)
+{
+    BackUpNow();
+    DeleteFileA((home / "cradle.qvs").c_str());
+    probeLock = true;
+    BackupToFolder("AUTOSAVE");
+    EXPECT_EQ((Events{"beep 100 [held]", "beep 16 [free]", ErrorBox("cradle.qvs") + " [free]", "beep 100 [free]"}),
+              events);
+
+    events.clear();
+    {
+        HeldFile held(home / "The Barrow");
+        ASSERT_TRUE(held.Held());
+        RestoreFromFolder("AUTOSAVE");
+    }
+    EXPECT_EQ((Events{std::string(kRestoreQuestionBox) + " [free]", "beep 100 [held]", "beep 16 [free]",
+                      ErrorBox("The Barrow") + " [free]", "beep 100 [free]"}),
+              events);
+}
+
+TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
+{
+    BackUpNow();
+    std::string gone = portraits / "gone\\";
+    // A folder that is not there, and a value that is empty and so absent.
+    for (const std::string& value : {gone, std::string()}) {
+        WriteHostFiles("played on");
+        SetHostValue("Portrait Directory", value);
+        ReadHostSettings();
+        events.clear();
+
+        RestoreFromFolder("AUTOSAVE");
+
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt"), "beep 100"}), events);
+        EXPECT_FALSE(Exists(gone));
+        EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
+        EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
+    }
+}
+
+// One restore over pictures in every state that a host file can be in beside its copy.
+TEST_F(RestoreTest, EachFileIsLeftOrKeptAndReplacedByItsState)
+{
+    using Make = std::function<void(const std::string& host, const std::string& copy)>;
+    struct Case {
+        const char* name;
+        Make make;
+        std::string hostAfter;
+        const char* keptAs;  // null: not kept
+    };
+    const Case cases[] = {
+        {"0001.qpt", [](const std::string& host, const std::string& copy) { PutLookalikeCopy(copy, host); },
+         "########", nullptr},  // equal: left as it is
+        {"0002.qpt", [](const std::string& host, const std::string&) { Rewrite(host, "rewrote!"); }, "0002.qpt",
+         "rewrote!"},  // rewritten with the same size
+        {"0003.qpt", [](const std::string& host, const std::string&) { Rewrite(host, "newer and longer"); },
+         "0003.qpt", "newer and longer"},
+        {"0004.qpt",
+         [](const std::string& host, const std::string&) {
+             WriteFile(host, "older");
+             MoveLastWrite(host, -3600);
+         },
+         "0004.qpt", "older"},
+        {"0005.qpt", [](const std::string& host, const std::string&) { DeleteFileA(host.c_str()); }, "0005.qpt",
+         nullptr},  // the host lacks it
+        {"0006.qpt",
+         [](const std::string& host, const std::string& copy) {
+             WriteFile(host, "host only");
+             DeleteFileA(copy.c_str());
+         },
+         "host only", nullptr},  // the backup lacks it
+        {"7abc.qpt",
+         [](const std::string& host, const std::string&) {
+             DeleteFileA(host.c_str());
+             Rewrite(host.substr(0, host.size() - 8) + "7ABC.qpt", "other case");
+         },
+         "7abc.qpt", "other case"},  // Windows takes it for the same name
+    };
+    for (const Case& c : cases)
+        WriteFile(portraits / c.name, c.name);
+    BackUpNow();
+    for (const Case& c : cases)
+        c.make(portraits / c.name, Backup("Portraits\\") + c.name);
+    Rewrite(home / "The Roster", "played on");
+
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    std::vector<std::string> kept = KeptFolders();
+    ASSERT_EQ(1u, kept.size());
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.hostAfter, ReadFile(portraits / c.name)) << c.name;
+        EXPECT_EQ(c.keptAs ? c.keptAs : "<missing>", ReadFile(Kept(kept[0], "Portraits\\") + c.name)) << c.name;
+    }
+    // The core set goes whole, so every host core file is kept, those that match their copies too.
+    EXPECT_EQ("saved", ReadFile(home / "The Roster"));
+    EXPECT_EQ("played on", ReadFile(Kept(kept[0], "The Roster")));
+    EXPECT_EQ("saved", ReadFile(Kept(kept[0], "biome.qvs")));
+    EXPECT_EQ((Names{"Lineage", "Portraits", "The Barrow", "The Roster", "biome.qvs", "cradle.qvs"}),
+              ListFolder(Kept(kept[0], "")));
+    EXPECT_TRUE(ListFolder(Kept(kept[0], "Lineage\\")).empty());
+}
+
+TEST_F(RestoreTest, ARestoreThatChangesNothingWritesNothingAndMakesNoFolder)
+{
+    BackUpNow();
+    // Lookalikes: bytes of their own that only a copy would replace.
+    for (const char* name : CoreFiles)
+        PutLookalikeCopy(Backup(name), home / name);
+    PutLookalikeCopy(Backup("Portraits\\1234.qpt"), portraits / "1234.qpt");
+    PutLookalikeCopy(Backup("Lineage\\0001.qln"), lineage / "0001.qln");
+
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    for (const char* name : CoreFiles)
+        EXPECT_TRUE(IsLookalikeCopy(home / name)) << name;
+    EXPECT_TRUE(IsLookalikeCopy(portraits / "1234.qpt"));
+    EXPECT_TRUE(IsLookalikeCopy(lineage / "0001.qln"));
+    EXPECT_EQ((Names{"AUTOSAVE"}), ListFolder(cwd.Path()));
+}
+
+TEST_F(RestoreTest, ARestoreFromTheKeptFolderPutsTheHostBackAndIsItselfKept)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    for (const std::string& path : {home / "biome.qvs", portraits / "1234.qpt", lineage / "0001.qln"})
+        MoveLastWrite(path, 60);
+    std::vector<std::string> played = HostContents();
+
+    RestoreFromFolder("AUTOSAVE");
+    Names kept = KeptFolders();
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
+
+    events.clear();
+    RestoreFromFolder(kept[0].c_str());
+
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    EXPECT_EQ(played, HostContents());
+    // Within the same second: a name of its own, sorted after the first.
+    Names keptTwice = KeptFolders();
+    ASSERT_EQ(2u, keptTwice.size());
+    EXPECT_EQ(kept[0], keptTwice[0]);
+    EXPECT_EQ("saved", ReadFile(Kept(keptTwice[1], "Portraits\\1234.qpt")));
+    EXPECT_EQ("saved", ReadFile(Kept(keptTwice[1], "The Roster")));
+
+    // The host files now have the kept copies' sizes and times: the same restore changes nothing.
+    RestoreFromFolder(kept[0].c_str());
+    EXPECT_EQ(2u, KeptFolders().size());
+    EXPECT_EQ(played, HostContents());
+}
+
+TEST_F(RestoreTest, AKeepingThatFailsChangesNothingAndLeavesNoFolder)
+{
+    BackUpNow();
+    WriteHostFiles("played on");
+    MoveLastWrite(portraits / "1234.qpt", 60);
+    std::vector<std::string> played = HostContents();
+    // The core set that is kept, and a picture.
+    for (const char* refused : {"The Barrow", "1234.qpt"}) {
+        refusedEnd = std::string("\\") + refused;
+        moveFileEx = RefuseKeptRename;
+        events.clear();
+        RestoreFromFolder("AUTOSAVE");
+        moveFileEx = MoveFileExA;
+
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16",
+                          ErrorBox(refused) + "\nNothing was restored: what the restore would replace could not be kept first.",
+                          "beep 100"}),
+                  events)
+            << refused;
+        EXPECT_EQ(played, HostContents()) << refused;
+        EXPECT_EQ((Names{"AUTOSAVE"}), ListFolder(cwd.Path())) << refused;
+        for (const TestFolder* host : {&home, &portraits, &lineage})
+            EXPECT_TRUE(StagingFoldersUnder(host->Path()).empty()) << refused;
+    }
+}
+
+TEST_F(RestoreTest, TheNextRestoreRemovesWhatAnUnfinishedKeptFolderHoldsAndNothingElse)
+{
+    const std::string unfinished = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.00\\");
+    const std::string withNotes = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.01\\");
+    const std::string finished = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.02\\");
+    for (const std::string& folder : {unfinished, withNotes, finished}) {
+        MakeFolder(folder);
+        for (const char* subfolder : {"Portraits\\", "Lineage\\", StagingFolder})
+            MakeFolder(folder + subfolder);
+        WriteFile(folder + "biome.qvs", "kept");
+        WriteFile(folder + "Portraits\\1234.qpt", "kept");
+        WriteFile(folder + "Lineage\\0001.qln", "kept");
+        WriteFile(folder + StagingFolder + "cradle.qvs", "torn");
+    }
+    WriteFile(unfinished + "Hollowkeep copy unfinished", "");
+    WriteFile(withNotes + "Hollowkeep copy unfinished", "");
+    MakeFolder(withNotes + "notes\\");
+    WriteFile(withNotes + "notes\\mine.txt", "the user's");
+    // A restore ended between making its folder and marking it left the folder empty.
+    const std::string empty = cwd / (std::string(kKeptFolderStart) + "2001-01-01 00.00.03\\");
+    MakeFolder(empty);
+    BackUpNow();
+
+    RestoreFromFolder("AUTOSAVE");
+
+    EXPECT_FALSE(Exists(unfinished));
+    EXPECT_FALSE(Exists(empty));
+    EXPECT_EQ((Names{"notes"}), ListFolder(withNotes));
+    EXPECT_EQ("the user's", ReadFile(withNotes + "notes\\mine.txt"));
+    EXPECT_EQ((Names{"Hollowkeep unfinished copies", "Lineage", "Portraits", "biome.qvs"}), ListFolder(finished));
+    EXPECT_EQ("kept", ReadFile(finished + "Portraits\\1234.qpt"));
+}
+
+namespace {
+
+const char kQuestion[] =
+    "It is not recommended that you restore while Quorvane is running.\n"
+    "Are you sure that you want to restore?";
+
+FILETIME At(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    SYSTEMTIME parts = {};
+    parts.wYear = static_cast<WORD>(year);
+    parts.wMonth = static_cast<WORD>(month);
+    parts.wDay = static_cast<WORD>(day);
+    parts.wHour = static_cast<WORD>(hour);
+    parts.wMinute = static_cast<WORD>(minute);
+    parts.wSecond = static_cast<WORD>(second);
+    FILETIME time;
+    SystemTimeToFileTime(&parts, &time);
+    return time;
+}
+
+void SetLastWrite(const std::string& path, const FILETIME& time)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
+// A time as the user's settings show it, in local time.
+std::string Shown(const FILETIME& time, DWORD timeFlags = TIME_NOSECONDS)
+{
+    FILETIME local;
+    SYSTEMTIME parts;
+    FileTimeToLocalFileTime(&time, &local);
+    FileTimeToSystemTime(&local, &parts);
+    char date[64], clock[64];
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &parts, nullptr, date, sizeof date);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, timeFlags, &parts, nullptr, clock, sizeof clock);
+    return std::string(date) + " " + clock;
+}
+
+}  // namespace
+
+// The backup's data is as old as the newest of its core files, the host's likewise.
+TEST_F(RestoreTest, TheQuestionSaysWhenTheBackupsDataAndTheHostsWereSaved)
+{
+    BackUpNow();
+    const FILETIME older = At(2024, 3, 4, 5, 6), newer = At(2025, 7, 8, 9, 10), newest = At(2026, 11, 12, 13, 14, 40);
+    const FILETIME sameMinute = At(2026, 11, 12, 13, 14, 10);
+    std::string current = cwd.Path().substr(0, cwd.Path().size() - 1);
+    std::string backupLine = "\n\nBackup: " + cwd.Path() + "AUTOSAVE, saved ";
+    std::string olderLine = "\nThis goes back to older data. What the restore replaces will be kept in a new "
+                            "\"Before restore ...\" folder in " + current + ".";
+    struct Case {
+        const char* what;
+        FILETIME backup, host;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the host's newer", newer, newest,
+         kQuestion + backupLine + Shown(newer) + "\nQuorvane's data: saved " + Shown(newest) + olderLine},
+        {"the backup's newer", newest, newer,
+         kQuestion + backupLine + Shown(newest) + "\nQuorvane's data: saved " + Shown(newer)},
+        // Two times that would read the same though one is called older are shown to the second.
+        {"both in one minute", sameMinute, newest,
+         kQuestion + backupLine + Shown(sameMinute, 0) + "\nQuorvane's data: saved " + Shown(newest, 0) + olderLine},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : CoreFiles) {
+            SetLastWrite(Backup(name), older);
+            SetLastWrite(home / name, older);
+        }
+        SetLastWrite(Backup("The Roster"), c.backup);
+        SetLastWrite(home / "cradle.qvs", c.host);
+        onBox = [](const std::string&, UINT) { return IDNO; };
+        RestoreFromFolder("AUTOSAVE");
+        EXPECT_EQ(c.expected, questionText) << c.what;
+    }
+
+    // Without its core files Quorvane's line goes; without all four of the backup's, every line.
+    for (const char* name : CoreFiles)
+        DeleteFileA((home / name).c_str());
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ(kQuestion + backupLine + Shown(newest), questionText);
+    DeleteFileA(Backup("biome.qvs").c_str());
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ(kQuestion, questionText);
+}
