@@ -14,6 +14,10 @@ static const char kMakeFailedText[] = "Hollowkeep could not put its shortcut int
 static const char kRemoveFailedText[] = "Hollowkeep could not remove its shortcut from your Startup folder: ";
 static const char kNoStartupFolderText[] = "Windows names no Startup folder for you";
 static const char kNoShellLinkText[] = "this Windows cannot make shortcuts";
+static const char kFolderDeniedText[] = "the folder cannot be written to";
+static const char kShortcutDeniedText[] = "the shortcut cannot be deleted";
+static const char kErrorText[] = "error ";
+static const char kNoFolderText[] = "no folder";
 static const char kQuestionStart[] = "Your Startup folder already holds a shortcut Hollowkeep.lnk, which starts\n";
 static const char kQuestionUnreadable[] =
     "Your Startup folder already holds a shortcut Hollowkeep.lnk, which cannot be read.";
@@ -21,6 +25,8 @@ static const char kQuestionIn[] = "\nin ";
 static const char kQuestionReplace[] = ".\n\nReplace it with one that starts this Hollowkeep,\n";
 static const char kQuestionEnd[] = "?";
 static const size_t kReasonSize = 64;
+
+static bool asking = false;  // the question is open, and the menu still works meanwhile
 // The shell's published ids, named here: the uuid library would bring some 40 KiB of others along.
 static const GUID kShellLinkClass = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 static const GUID kShellLinkAInterface = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -149,21 +155,21 @@ static DWORD WriteShortcut(const char* path)
 }
 
 // Wine reports success for a delete that the file system refused, and the file stays: what counts
-// is that it is gone.
+// is that it is gone, whoever removed it.
 static DWORD RemoveShortcut(const char* path)
 {
-    if (!DeleteFileA(path))
+    if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND)
         return GetLastError();
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-static void ComposeReason(DWORD error, char reason[kReasonSize])
+static void ComposeReason(DWORD error, const char* deniedText, char reason[kReasonSize])
 {
     const char* text = nullptr;
     switch (error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-        text = "the folder cannot be written to";
+        text = deniedText;
         break;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -183,7 +189,7 @@ static void ComposeReason(DWORD error, char reason[kReasonSize])
     }
     char code[CountTextSize];
     FormatCount(static_cast<int>(error), code);
-    ComposeText(reason, kReasonSize, text ? text : "error ", text ? "" : code);
+    ComposeText(reason, kReasonSize, text ? text : kErrorText, text ? "" : code);
 }
 
 // The stop sound and one box: what failed, why, and the shortcut's path when there is one.
@@ -196,11 +202,11 @@ static void ReportFailure(const char* what, const char* reason, const char* path
     messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
 }
 
-static void ReportError(const char* what, DWORD error, const char* path)
+static void ReportError(bool removing, DWORD error, const char* path)
 {
     char reason[kReasonSize];
-    ComposeReason(error, reason);
-    ReportFailure(what, reason, path);
+    ComposeReason(error, removing ? kShortcutDeniedText : kFolderDeniedText, reason);
+    ReportFailure(removing ? kRemoveFailedText : kMakeFailedText, reason, path);
 }
 
 static bool ReplaceAllowed(const Place& found)
@@ -211,12 +217,15 @@ static bool ReplaceAllowed(const Place& found)
     char question[sizeof kQuestionStart + sizeof kQuestionReplace + 4 * PathBufferSize + 64];
     if (found.target[0]) {
         ComposeText(question, sizeof question, kQuestionStart, found.target, kQuestionIn);
-        AppendText(question, sizeof question, found.folder[0] ? found.folder : "no folder", kQuestionReplace);
+        AppendText(question, sizeof question, found.folder[0] ? found.folder : kNoFolderText, kQuestionReplace);
     } else
         ComposeText(question, sizeof question, kQuestionUnreadable, kQuestionReplace + 1);
     AppendText(question, sizeof question, here.target, kQuestionIn, here.folder);
     AppendText(question, sizeof question, kQuestionEnd);
-    return messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    asking = true;
+    bool yes = messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    asking = false;
+    return yes;
 }
 
 bool StartsWithWindows()
@@ -226,10 +235,13 @@ bool StartsWithWindows()
     return ComposeShortcutPath(path) && ReadShortcut(path, found) == kOurShortcut;
 }
 
-// The question runs its own message loop: OnCommand's count of running commands covers it.
+// The question runs its own message loop, in which the menu can be opened and the entry chosen
+// again: that choice does nothing until the question is answered.
 void ToggleStartWithWindows()
 {
     char path[PathBufferSize];
+    if (asking)
+        return;
     if (!ComposeShortcutPath(path)) {
         ReportFailure(kMakeFailedText, kNoStartupFolderText, "");
         return;
@@ -238,7 +250,8 @@ void ToggleStartWithWindows()
     Found found = ReadShortcut(path, place);
     if (found == kOtherShortcut && !ReplaceAllowed(place))
         return;
-    DWORD error = found == kOurShortcut ? RemoveShortcut(path) : WriteShortcut(path);
+    bool removing = found == kOurShortcut;
+    DWORD error = removing ? RemoveShortcut(path) : WriteShortcut(path);
     if (error != ERROR_SUCCESS)
-        ReportError(found == kOurShortcut ? kRemoveFailedText : kMakeFailedText, error, path);
+        ReportError(removing, error, path);
 }
