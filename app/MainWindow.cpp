@@ -3,6 +3,7 @@
 #include "AutomaticBackups.h"
 #include "FolderChooser.h"
 #include "Resource.h"
+#include "StartupShortcut.h"
 #include "TrayIcon.h"
 #include "backup/Backup.h"
 #include "backup/ChosenFolder.h"
@@ -125,6 +126,9 @@ static void RunCommand(HWND window, TrayIcon& trayIcon, WORD id)
     case IDM_BACK_UP_EACH_SAVE:
         ToggleAutomaticBackups(window, popupMenu, trayIcon);
         break;
+    case IDM_START_WITH_WINDOWS:
+        ToggleStartWithWindows();
+        break;
     }
 }
 
@@ -141,6 +145,13 @@ static void OnCommand(HWND window, TrayIcon& trayIcon, WORD id)
         --commandRunning;
     }
     trayIcon.SetIcon(IdleIcon);
+}
+
+// Read from the disk each time the menu opens: the user may have deleted the shortcut by hand.
+static void CheckStartWithWindows()
+{
+    UINT check = StartsWithWindows() ? MF_CHECKED : MF_UNCHECKED;
+    CheckMenuItem(popupMenu, IDM_START_WITH_WINDOWS, MF_BYCOMMAND | check);
 }
 
 static void ShowPopupMenu(HWND window)
@@ -198,6 +209,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_INITMENUPOPUP:
         if (reinterpret_cast<HMENU>(wParam) == automaticMenu)
             FillAutomaticMenu(automaticMenu);
+        else if (reinterpret_cast<HMENU>(wParam) == popupMenu)
+            CheckStartWithWindows();
         return 0;
     case WM_NULL:
         menuChoicePending = false;

@@ -23,9 +23,14 @@
 //                                  select the last one ("Desktop" "My Computer" "(Z:)" ...)
 //   driver chooser-press <OK|Cancel>  click that button of the chooser
 //   driver chooser-closed          wait until no chooser of the program is open
+//   driver startup-folder          print the user's Startup folder, as the shell names it
+//   driver make-shortcut <lnk> <target> <folder>  make a shortcut as Explorer does, by the shell's
+//                                  link object: one that starts target in folder
 #include <windows.h>
 #include <commctrl.h>
+#include <ole2.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -529,11 +534,50 @@ int PressChooserButton(HWND program, const char* name)
     return Post(chooser, WM_COMMAND, MAKEWPARAM(button->id, BN_CLICKED), 0);
 }
 
+int PrintStartupFolder()
+{
+    char path[MAX_PATH];
+    LPITEMIDLIST startup = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_STARTUP, &startup)) || !SHGetPathFromIDListA(startup, path))
+        return Fail(kNotFound, "the shell names no Startup folder");
+    CoTaskMemFree(startup);
+    std::printf("%s\n", path);
+    return kDone;
+}
+
+int MakeShortcut(const char* shortcut, const char* target, const char* folder)
+{
+    WCHAR widePath[MAX_PATH];
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    HRESULT result = CoInitialize(nullptr);
+    if (SUCCEEDED(result))
+        result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(result))
+        result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(result))
+        result = link->SetPath(target);
+    if (SUCCEEDED(result))
+        result = link->SetWorkingDirectory(folder);
+    if (SUCCEEDED(result))
+        result = MultiByteToWideChar(CP_ACP, 0, shortcut, -1, widePath, MAX_PATH) ? S_OK : E_INVALIDARG;
+    if (SUCCEEDED(result))
+        result = file->Save(widePath, TRUE);
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    CoUninitialize();
+    return SUCCEEDED(result) ? kDone : Fail(kNotFound, "the shortcut could not be made");
+}
+
 int Usage()
 {
     return Fail(kUsage, "usage: driver window | icon <id> | tray <message> | command <id> [<code>] | close | taskbar-created"
                         " | boxes <count> [elsewhere] | press <button> [elsewhere] | show-icons <ico>... | hold <path>..."
-                        " | lock <name> | chooser | select <item>... | chooser-press <OK|Cancel> | chooser-closed");
+                        " | lock <name> | chooser | select <item>... | chooser-press <OK|Cancel> | chooser-closed"
+                        " | startup-folder | make-shortcut <lnk> <target> <folder>");
 }
 
 }  // namespace
@@ -551,6 +595,10 @@ int main(int argc, char** argv)
         return HoldFiles(argc - 2, argv + 2);
     if (std::strcmp(step, "lock") == 0 && argc == 3)
         return HoldLock(argv[2]);
+    if (std::strcmp(step, "startup-folder") == 0)
+        return PrintStartupFolder();
+    if (std::strcmp(step, "make-shortcut") == 0 && argc == 5)
+        return MakeShortcut(argv[2], argv[3], argv[4]);
 
     HWND program = AwaitProgramWindow();
     if (!program)

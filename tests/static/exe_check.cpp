@@ -38,13 +38,14 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL FindNextFileA", "KERNEL32.DLL FlushFileBuffers", "KERNEL32.DLL FreeLibrary",
     "KERNEL32.DLL GetCurrentDirectoryA", "KERNEL32.DLL GetDateFormatA", "KERNEL32.DLL GetFileAttributesA",
     "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetFullPathNameA",
-    "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetLocalTime", "KERNEL32.DLL GetModuleHandleA",
+    "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetLocalTime", "KERNEL32.DLL GetModuleFileNameA",
+    "KERNEL32.DLL GetModuleHandleA",
     "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetShortPathNameA", "KERNEL32.DLL GetStartupInfoA",
     "KERNEL32.DLL GetSystemTimeAsFileTime", "KERNEL32.DLL GetTickCount",
     "KERNEL32.DLL GetTimeFormatA", "KERNEL32.DLL GetVersion", "KERNEL32.DLL InitializeCriticalSection",
     "KERNEL32.DLL LeaveCriticalSection", "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL lstrcmpiA",
     "KERNEL32.DLL lstrcpynA",
-    "KERNEL32.DLL MoveFileA", "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile",
+    "KERNEL32.DLL MoveFileA", "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL MultiByteToWideChar", "KERNEL32.DLL ReadFile",
     "KERNEL32.DLL ReleaseMutex", "KERNEL32.DLL RemoveDirectoryA", "KERNEL32.DLL SetFileAttributesA",
     "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetLastError", "KERNEL32.DLL SetUnhandledExceptionFilter",
     "KERNEL32.DLL Sleep",
@@ -62,9 +63,11 @@ const char* const kAllowedImports[] = {
     "MSVCRT.DLL strcspn",
     "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
 
-    "OLE32.DLL CoTaskMemFree", "OLE32.DLL OleInitialize", "OLE32.DLL OleUninitialize",
+    "OLE32.DLL CoCreateInstance", "OLE32.DLL CoTaskMemFree", "OLE32.DLL OleInitialize",
+    "OLE32.DLL OleUninitialize",
 
     "SHELL32.DLL SHBrowseForFolderA", "SHELL32.DLL Shell_NotifyIconA", "SHELL32.DLL SHGetPathFromIDListA",
+    "SHELL32.DLL SHGetSpecialFolderLocation",
 
     "USER32.DLL CharUpperBuffA", "USER32.DLL CheckMenuItem", "USER32.DLL CreateWindowExA",
     "USER32.DLL DefWindowProcA", "USER32.DLL DeleteMenu", "USER32.DLL DestroyMenu",
@@ -100,6 +103,7 @@ const char kExpectedMenu[] =
     "    item 310 \"No automatic backup yet\" grayed\n"
     "    separator\n"
     "    item 320 \"&Earlier Ones...\"\n"
+    "  item 330 \"Start &With Windows\"\n"
     "  separator\n"
     "  item 500 \"&Exit\"\n";
 const uint16_t kMenuGrayed = 0x01;
