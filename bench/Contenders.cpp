@@ -1,0 +1,133 @@
+// The contenders of the phases: BackupToFolder, BackupQuietly and RestoreFromFolder, and the
+// yardsticks, which must each leave every file of the set in place.
+#include "Contenders.h"
+#include "SaveSet.h"
+#include "Yardsticks.h"
+
+#include "backup/Backup.h"
+#include "history/Chain.h"
+#include "operation/Feedback.h"
+#include "restore/Restore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int errorBoxes = 0;
+Path generationFolder = "";
+
+namespace {
+
+BOOL WINAPI Silent(UINT)
+{
+    return TRUE;
+}
+
+// The restore's question is answered Yes; every other box tells a failure.
+int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT type)
+{
+    if ((type & MB_TYPEMASK) == MB_YESNO)
+        return IDYES;
+    ++errorBoxes;
+    std::fprintf(stderr, "error box: %s\n", text);
+    return IDOK;
+}
+
+typedef void (*Operation)(const char* folder);
+
+bool RunQuietly(Operation operation, const char* folder)
+{
+    int before = errorBoxes;
+    operation(folder);
+    return errorBoxes == before;
+}
+
+// The automatic backup's call: no sound, no box, and a core set that changed while it was copied
+// would not count.
+bool RunAutomaticBackup()
+{
+    QuietBackupOutcome outcome = BackupQuietly(kBackupFolder);
+    if (outcome != kQuietBackupDone)
+        std::fprintf(stderr, "the quiet backup ended with outcome %d, error %lu\n", static_cast<int>(outcome),
+                     static_cast<unsigned long>(QuietBackupError()));
+    return outcome == kQuietBackupDone;
+}
+
+// Every yardstick must leave every file of the set in place, and the same number as the others.
+bool CountedAll(int files)
+{
+    bool same = files > 0 && (setFiles == 0 || files == setFiles);
+    setFiles = files;
+    return same;
+}
+
+bool RunDirect()
+{
+    return CountedAll(DirectBackup(kBackupFolder));
+}
+
+bool RunWalk()
+{
+    return CountedAll(MetadataWalk(kBackupFolder));
+}
+
+bool RunFullRestore()
+{
+    return CountedAll(FullRestore(kBackupFolder));
+}
+
+}  // namespace
+
+const Contender kContenders[] = {{"BackupToFolder", RunBackup},
+                                 {"BackupQuietly", RunAutomaticBackup},
+                                 {"full copy", RunFull},
+                                 {"direct copies", RunDirect},
+                                 {"metadata walk", RunWalk},
+                                 {"RestoreFromFolder", RunRestore},
+                                 {"RestoreFromFolder of the generation", RunGenerationRestore},
+                                 {"full restore", RunFullRestore}};
+
+void AnswerBoxes()
+{
+    messageBeep = Silent;
+    messageBox = AnswerBox;
+}
+
+bool RunBackup()
+{
+    return RunQuietly(BackupToFolder, kBackupFolder);
+}
+
+bool RunRestore()
+{
+    return RunQuietly(RestoreFromFolder, kBackupFolder);
+}
+
+bool RunGenerationRestore()
+{
+    return generationFolder[0] && RunQuietly(RestoreFromFolder, generationFolder);
+}
+
+bool RunFull()
+{
+    return CountedAll(FullCopy(kBackupFolder));
+}
+
+// The newest generation of the backup folder, the one that the last churn made, as a folder name.
+bool FindNewestGeneration()
+{
+    Path prefix;
+    ChainLink* links = nullptr;
+    size_t count = 0;
+    generationFolder[0] = '\0';
+    if (!ComposePath(prefix, kBackupFolder, "\\") || !ReadGenerationChain(prefix, &links, &count) || !count) {
+        std::free(links);
+        return false;
+    }
+    size_t length = std::strlen(links[0].prefix);
+    bool found = length > 1 && ComposePath(generationFolder, links[0].prefix, "");
+    if (found)
+        generationFolder[length - 1] = '\0';
+    std::free(links);
+    return found;
+}

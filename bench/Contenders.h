@@ -1,0 +1,39 @@
+// What the bench times against the save set in use: the product's calls and the yardsticks, each a
+// Run that is false when it failed (an error box, an automatic backup not done, or a yardstick that
+// left another number of files than the others).
+#pragma once
+#include "Walk.h"
+
+typedef bool (*Run)();
+
+struct Contender {
+    const char* label;
+    Run run;
+};
+
+// Rows of kContenders.
+const int kNone = -1;
+const int kBackup = 0;
+const int kAutomaticBackup = 1;
+const int kFull = 2;
+const int kDirect = 3;
+const int kWalk = 4;
+const int kRestore = 5;
+const int kGenerationRestore = 6;
+const int kFullRestore = 7;
+extern const Contender kContenders[];
+
+// The product's boxes answered as a user would say Yes to a restore, and counted when they tell a
+// failure; no sound.
+void AnswerBoxes();
+extern int errorBoxes;
+
+// The generation that stands for the backup before the last churn, as RestoreFromFolder takes it:
+// FindNewestGeneration sets it to the newest of the backup folder.
+extern Path generationFolder;
+bool FindNewestGeneration();
+
+bool RunBackup();
+bool RunRestore();
+bool RunGenerationRestore();
+bool RunFull();
