@@ -33,10 +33,12 @@ static const char kRestoringText[] = "Restoring...";
 // What would start another operation: grayed, and refused, while one copies.
 static const UINT kStartCommands[] = {IDM_QUICK_BACKUP, IDM_QUICK_RESTORE, IDM_BACKUP_AS, IDM_RESTORE_FROM};
 
+static HWND mainWindow = nullptr;       // the workers post their end here
+static TrayIcon* mainIcon = nullptr;    // the window procedure's one icon
 static HMENU popupMenu = nullptr;       // the first submenu of the menu resource
 static HMENU automaticMenu = nullptr;   // its submenu of the newest automatic backups
 static bool menuChoicePending = false;  // the menu has returned, and its choice may be on its way
-static bool askingAboutAutomatic = false;  // a question or chooser about restoring from automatic backups is open
+static bool askingAboutAutomatic = false;  // the user is asked about restoring an automatic backup
 static bool quitting = false;              // Exit waits for the copying to end
 
 // Every modal loop of the thread dispatches the timer too (a box, the chooser, the menu): an
@@ -55,9 +57,6 @@ static bool IsStartCommand(WORD id)
     }
     return id >= IDM_AUTOMATIC_BACKUP && id <= IDM_EARLIER_AUTOMATIC;
 }
-
-static HWND mainWindow = nullptr;
-static TrayIcon* mainIcon = nullptr;
 
 // Asked here; copied on the worker; told when WorkDoneMessage arrives.
 static void RunBackup(const char* folder)
