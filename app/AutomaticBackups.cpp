@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "Resource.h"
+#include "Worker.h"
 #include "backup/Backup.h"
 #include "backup/SaveWatch.h"
 #include "fileops/Stamp.h"
@@ -28,6 +29,8 @@ static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
 static const char kFailingBalloonEnd[] = ". It tries again at the next save.";
 
+static HWND watchWindow = nullptr;    // whose timer watches, and where the worker tells its end
+static TrayIcon* watchIcon = nullptr;
 static bool backUpEachSave = true;    // the user's setting, as the registry holds it
 static SaveWatch watch;               // the host's core set since the last tick
 static bool failing = false;          // the last automatic backup failed
@@ -105,12 +108,11 @@ static void TellFailure(TrayIcon& trayIcon, DWORD error)
     }
 }
 
-// The same backup as Quick Backup's, into the automatic folder, without a sound or a box. A torn
-// one is tried again once the save settles anew; a failed one at the next save.
-static void BackUpTheSave(TrayIcon& trayIcon)
+// A torn backup is tried again once the save settles anew; a failed one, or one the user
+// stopped, at the next save.
+static void TellOutcome(TrayIcon& trayIcon, QuietBackupOutcome outcome)
 {
-    trayIcon.SetIcon(BusyIcon);
-    switch (BackupQuietly(kAutomaticFolder)) {
+    switch (outcome) {
     case kQuietBackupDone:
         StartWatch(watch, kAutomaticPrefix);
         TellBackedUp(trayIcon);
@@ -119,10 +121,32 @@ static void BackUpTheSave(TrayIcon& trayIcon)
         NoteFailedBackup(watch);
         TellFailure(trayIcon, QuietBackupError());
         break;
+    case kQuietBackupStopped:
+        NoteFailedBackup(watch);
+        break;
     case kQuietBackupTorn:
     case kQuietBackupBusy:
         break;
     }
+}
+
+static void EndAutomaticBackup()
+{
+    TellOutcome(*watchIcon, EndQuietBackup());
+}
+
+// The same backup as Quick Backup's, into the automatic folder, without a sound or a box; it
+// copies on the worker.
+static void BackUpTheSave(TrayIcon& trayIcon)
+{
+    trayIcon.SetIcon(BusyIcon);
+    QuietBackupOutcome outcome;
+    if (BeginQuietBackup(kAutomaticFolder, outcome)) {
+        watchIcon = &trayIcon;
+        StartWork(watchWindow, trayIcon, kBackingUp, CopyQuietBackup, EndAutomaticBackup);
+        return;
+    }
+    TellOutcome(trayIcon, outcome);
     trayIcon.SetIcon(IdleIcon);
 }
 
@@ -130,6 +154,17 @@ void WatchForSaves(TrayIcon& trayIcon, bool operationBusy)
 {
     if (WatchTick(watch, GetTickCount(), backUpEachSave, operationBusy) == kWatchBackUpNow)
         BackUpTheSave(trayIcon);
+}
+
+bool InAutomaticFolder(const char* folder)
+{
+    char automatic[PathBufferSize], chosen[PathBufferSize];
+    char* name;
+    DWORD length = GetFullPathNameA(kAutomaticFolder, sizeof automatic, automatic, &name);
+    if (!length || length >= sizeof automatic || !GetFullPathNameA(folder, sizeof chosen, chosen, &name))
+        return false;
+    chosen[length] = chosen[length] == '\\' ? '\0' : chosen[length];
+    return lstrcmpiA(automatic, chosen) == 0;
 }
 
 // Off, nothing is watched: no timer, no reads.
@@ -148,6 +183,7 @@ static void ApplyBackUpEachSave(HWND window, HMENU popupMenu)
 
 void StartAutomaticBackups(HWND window, HMENU popupMenu)
 {
+    watchWindow = window;
     backUpEachSave = ReadBackUpEachSave();
     ApplyBackUpEachSave(window, popupMenu);
 }

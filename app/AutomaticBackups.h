@@ -14,6 +14,8 @@ void StartAutomaticBackups(HWND window, HMENU popupMenu);
 void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon);
 // One tick: the core set read and, when a save has settled and nothing else runs, backed up.
 void WatchForSaves(TrayIcon& trayIcon, bool operationBusy);
+// True for the automatic folder and every folder inside it.
+bool InAutomaticFolder(const char* folder);
 // The submenu's entries, listed as it opens.
 void FillAutomaticMenu(HMENU menu);
 // The backup of the k-th entry: the one the submenu showed, for a choice made in it, or else the

@@ -11,6 +11,8 @@
 #define IDM_AUTOMATIC_BACKUP_LAST 319
 #define IDM_EARLIER_AUTOMATIC 320
 #define IDM_START_WITH_WINDOWS 330
+// Put first in the menu only while an operation copies.
+#define IDM_STOP_BACKING_UP 400
 #define IDM_EXIT 500
 
 // The resource script names these resources with the same bare words.

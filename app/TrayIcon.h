@@ -13,6 +13,7 @@ public:
     void AddOrModify();
     void SetIcon(HICON icon);
     void SetTip(const char* tip);  // cut to what the shell's record holds: 63 or 127 characters
+    const char* Tip() const { return iconData.szTip; }
     // A balloon that takes no focus, where the shell has them (5.0 and later); elsewhere nothing.
     void ShowBalloon(const char* title, const char* text);
     void Remove();

@@ -3,8 +3,12 @@
 #include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
+#include "fileops/FolderListing.h"
+#include "fileops/FolderWalk.h"
 #include "fileops/PathBuffer.h"
+#include "fileops/Progress.h"
 #include "fileops/Staging.h"
+#include "history/Chain.h"
 #include "history/History.h"
 #include "history/Layout.h"
 #include "history/Thinning.h"
@@ -12,6 +16,8 @@
 #include "host/HostSettings.h"
 #include "operation/Feedback.h"
 #include "operation/OperationLock.h"
+
+#include <cstring>
 
 int backupInProgress = 0;
 
@@ -39,14 +45,92 @@ static void BackupAlbums(const char* prefix, const Keeping* keeping, char* sourc
         UpdateMatchingFiles(source, prefix, keeping);
 }
 
-// How one backup runs: quietly, a core set that changed during the copies stops it.
+// What a first backup found in its folder, so that undoing it takes away only what it made.
+struct FolderBefore {
+    bool present[LayoutAreaCount];
+    FolderListing* listing[LayoutAreaCount];
+};
+
+// How one backup runs: quietly, a core set that changed during the copies stops it; asked to
+// stop (Progress.h), it is undone whole.
 struct BackupRun {
     const char* prefix;
     NewGeneration generation;
     bool untorn;          // a quiet run checks the host's core set before and after
     CoreSetStamp before;  // read before the first copy
     bool torn;
+    bool stopped;
+    bool folderMade;      // the backup made the folder itself
+    FolderBefore found;   // for a folder that held no backup
 };
+
+// Seen between two files, or between two steps of the backup; once seen, it stays.
+static bool Stopped(BackupRun& run)
+{
+    run.stopped = run.stopped || StopAsked();
+    return run.stopped;
+}
+
+// A folder that held no backup has no generation to undo: the files that were not there before
+// go, and the folders that the backup made.
+static void NoteFolderBefore(BackupRun& run)
+{
+    for (int area = 0; area < LayoutAreaCount; ++area) {
+        char dir[PathBufferSize];
+        bool composed = ComposeAreaDir(dir, run.prefix, area);
+        run.found.present[area] = composed && (area == kTopArea ? !run.folderMade : Present(dir));
+        run.found.listing[area] = composed ? ReadFolderListing(dir) : nullptr;
+    }
+}
+
+static void ForgetFolderBefore(BackupRun& run)
+{
+    for (FolderListing*& listing : run.found.listing) {
+        ReleaseFolderListing(listing);
+        listing = nullptr;
+    }
+}
+
+static void TakeAwayFirstBackup(BackupRun& run)
+{
+    for (int area = LayoutAreaCount - 1; area >= 0; --area) {
+        char dir[PathBufferSize];
+        char path[PathBufferSize];
+        if (!ComposeAreaDir(dir, run.prefix, area))
+            continue;
+        WIN32_FIND_DATAA earlier;
+        ForEachFile(dir, [&](const WIN32_FIND_DATAA& file) {
+            if (!FindListedFile(run.found.listing[area], file.cFileName, earlier) &&
+                ComposePath(path, dir, file.cFileName))
+                DeleteAnyFile(path);
+            return true;
+        });
+        if (!run.found.present[area])
+            RemoveDirectoryA(dir);
+    }
+}
+
+// The folder as it was before the backup began.
+static void UndoBackup(BackupRun& run)
+{
+    if (run.generation.prefix[0])
+        UndoGeneration(run.prefix, run.generation);
+    else
+        TakeAwayFirstBackup(run);
+}
+
+// What the backup will go through, for its progress: every file that its walks accept.
+static void CountBackupSet(char* source)
+{
+    LONG files = CoreFileCount;
+    if (ComposePath(source, portraitDir, kPicturePattern))
+        files += CountMatchingFiles(source, StartsWithDigit);
+    if (ComposePath(source, lineageDir, kLineagePattern))
+        files += CountMatchingFiles(source, StartsWithDigit);
+    if (ComposePath(source, homeDir, kAlbumPattern))
+        files += CountMatchingFiles(source);
+    CountFilesToGo(files);
+}
 
 // Where the new generation keeps what an area's copies replace: none when the folder held no
 // backup, so that nothing there is kept.
@@ -66,16 +150,18 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
         CoreSetStamp after;
         ReadCoreSetStamp(homeDir, after);
         run.torn = !after.whole || !SameCoreSetStamp(run.before, after);
-        if (run.torn) {
-            DiscardFileSet(run.prefix, CoreFiles, CoreFileCount);
-            return nullptr;
-        }
+    }
+    if (failed == CoreFileCount && (run.torn || Stopped(run))) {
+        DiscardFileSet(run.prefix, CoreFiles, CoreFileCount);
+        return nullptr;
     }
     const Keeping* keeping = KeepingOf(run.generation, kTopArea);
     bool earlierStands;
     if (failed == CoreFileCount)
         failed = PlaceFileSet(run.prefix, CoreFiles, CoreFileCount, created, source, earlierStands,
                               keeping ? keeping->keepDir : nullptr);
+    for (int i = 0; i < failed; ++i)
+        CountFileDone();
     if (failed != CoreFileCount)
         return CoreFiles[failed];
     BackupAlbums(run.prefix, keeping, source);
@@ -84,10 +170,11 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
 
 // Every copy the backup makes, once the folder's history is settled: pictures, lineage files, the
 // core set and albums, each replaced copy kept in the new generation; then that generation
-// finished (or the backup undone, when torn), and the history thinned. Returns the core file that
-// failed, or null; what stopped the backup before it began is noted.
+// finished (or the backup undone, when torn or stopped), and the history thinned. Returns the
+// core file that failed, or null; what stopped the backup before it began is noted.
 static const char* CopyIntoFolder(BackupRun& run, char* source, char* destination)
 {
+    CountBackupSet(source);
     if (!RecoverHistory(run.prefix))
         return nullptr;
     // Quietly, a core set that is not whole is a save under way, as one that changes is: no
@@ -101,15 +188,19 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     }
     if (!BeginGeneration(run.prefix, run.generation))
         return nullptr;
+    if (!run.generation.prefix[0])
+        NoteFolderBefore(run);
     BackupDigitNamedFiles(portraitDir, kPicturePattern, run.prefix, kPictureSubfolder,
                           KeepingOf(run.generation, kPictureArea), source, destination);
     BackupDigitNamedFiles(lineageDir, kLineagePattern, run.prefix, kLineageSubfolder,
                           KeepingOf(run.generation, kLineageArea), source, destination);
-    const char* failedCoreFile = BackupCoreFilesAndAlbums(run, source);
-    if (run.torn) {
-        UndoGeneration(run.prefix, run.generation);
+    const char* failedCoreFile = Stopped(run) ? nullptr : BackupCoreFilesAndAlbums(run, source);
+    bool undone = run.torn || Stopped(run);
+    if (undone)
+        UndoBackup(run);
+    ForgetFolderBefore(run);
+    if (undone)
         return nullptr;
-    }
     // Undone for want of room for the record: the core set is not backed up either.
     if (!FinishGeneration(run.prefix, run.generation) && !failedCoreFile)
         failedCoreFile = CoreFiles[0];
@@ -117,81 +208,135 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     return failedCoreFile;
 }
 
-void BackupToFolder(const char* folder)
+// One backup's state from its start to its end; a quiet one may run while another's box is open.
+struct BackupJob {
+    char folder[PathBufferSize];
+    char* buffers[WorkBufferCount];
+    HANDLE lock;
+    BackupRun run;
+    const char* failedCoreFile;
+};
+static BackupJob userJob;
+static BackupJob quietJob;
+
+static void PrepareRun(BackupJob& job, const char* folder, bool untorn)
+{
+    std::memset(&job.run, 0, sizeof job.run);
+    job.run.untorn = untorn;
+    job.run.prefix = ComposePath(job.buffers[2], folder, "\\") ? job.buffers[2] : nullptr;
+    if (!ComposePath(job.folder, folder, ""))
+        job.run.prefix = nullptr;
+    job.failedCoreFile = nullptr;
+}
+
+// The copying alone: no box, no sound, no window; on whichever thread the caller chose.
+static void CopyJob(BackupJob& job)
+{
+    BackupRun& run = job.run;
+    if (!run.prefix) {
+        job.failedCoreFile = CoreFiles[0];
+        return;
+    }
+    run.folderMade = CreateDirectoryA(job.folder, nullptr) != FALSE;
+    job.failedCoreFile = CopyIntoFolder(run, job.buffers[0], job.buffers[1]);
+}
+
+bool BeginBackup(const char* folder)
 {
     if (backupInProgress)
-        return;
+        return false;
     backupInProgress = 1;
     ClearCopyFailures();
-
-    char* buffers[WorkBufferCount];
-    if (!TakePathBuffers(buffers)) {
+    BeginProgress();
+    if (!TakePathBuffers(userJob.buffers)) {
         ReportCopyFailures(CoreFiles[0]);
         messageBeep(OperationSound);
         backupInProgress = 0;
-        return;
+        return false;
     }
-    HANDLE lock = TakeOperationLock();
-    if (!lock) {
+    userJob.lock = TakeOperationLock();
+    if (!userJob.lock) {
         backupInProgress = 0;
-        ReleasePathBuffers(buffers);
-        return;
+        ReleasePathBuffers(userJob.buffers);
+        return false;
     }
-    char* source = buffers[0];
-    char* destination = buffers[1];
-    char* prefix = buffers[2];
-
-    CreateDirectoryA(folder, nullptr);
-    BackupRun run = {};
-    run.prefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
+    PrepareRun(userJob, folder, false);
     messageBeep(OperationSound);
-    const char* failedCoreFile = run.prefix ? CopyIntoFolder(run, source, destination) : CoreFiles[0];
-    // Released before the box: a box left open must not keep the other copies out.
-    ReleaseOperationLock(lock);
-    ReportCopyFailures(failedCoreFile);
+    return true;
+}
 
+void CopyBackup()
+{
+    CopyJob(userJob);
+}
+
+// A stopped backup is undone and tells nothing but its end.
+void EndBackup()
+{
+    // Released before the box: a box left open must not keep the other copies out.
+    ReleaseOperationLock(userJob.lock);
+    ReleasePathBuffers(userJob.buffers);
+    if (!userJob.run.stopped)
+        ReportCopyFailures(userJob.failedCoreFile);
     messageBeep(OperationSound);
     backupInProgress = 0;
-    ReleasePathBuffers(buffers);
+}
+
+void BackupToFolder(const char* folder)
+{
+    if (!BeginBackup(folder))
+        return;
+    CopyBackup();
+    EndBackup();
+}
+
+bool BeginQuietBackup(const char* folder, QuietBackupOutcome& outcome)
+{
+    quietBackupError = 0;
+    BeginProgress();
+    outcome = kQuietBackupBusy;
+    if (!TakePathBuffers(quietJob.buffers)) {
+        quietBackupError = ERROR_NOT_ENOUGH_MEMORY;
+        outcome = kQuietBackupFailed;
+        return false;
+    }
+    quietJob.lock = TryTakeOperationLock();
+    if (!quietJob.lock) {
+        ReleasePathBuffers(quietJob.buffers);
+        return false;
+    }
+    ClearCopyFailures();
+    PrepareRun(quietJob, folder, true);
+    return true;
+}
+
+void CopyQuietBackup()
+{
+    CopyJob(quietJob);
+}
+
+QuietBackupOutcome EndQuietBackup()
+{
+    ReleaseOperationLock(quietJob.lock);
+    ReleasePathBuffers(quietJob.buffers);
+    QuietBackupOutcome outcome = kQuietBackupDone;
+    if (quietJob.run.stopped)
+        outcome = kQuietBackupStopped;
+    else if (quietJob.run.torn)
+        outcome = kQuietBackupTorn;
+    else if (quietJob.failedCoreFile || CopyFailureCount() > 0)
+        outcome = kQuietBackupFailed;
+    quietBackupError = outcome == kQuietBackupFailed ? FirstCopyFailureError() : 0;
+    return outcome;
 }
 
 QuietBackupOutcome BackupQuietly(const char* folder)
 {
-    quietBackupError = 0;
-    if (backupInProgress)
-        return kQuietBackupBusy;
-    char* buffers[WorkBufferCount];
-    if (!TakePathBuffers(buffers)) {
-        quietBackupError = ERROR_NOT_ENOUGH_MEMORY;
-        return kQuietBackupFailed;
-    }
-    HANDLE lock = TryTakeOperationLock();
-    if (!lock) {
-        ReleasePathBuffers(buffers);
-        return kQuietBackupBusy;
-    }
-    backupInProgress = 1;
-    ClearCopyFailures();
-    char* source = buffers[0];
-    char* destination = buffers[1];
-    char* prefix = buffers[2];
-
-    CreateDirectoryA(folder, nullptr);
-    BackupRun run = {};
-    run.untorn = true;
-    run.prefix = ComposePath(prefix, folder, "\\") ? prefix : nullptr;
-    const char* failedCoreFile = run.prefix ? CopyIntoFolder(run, source, destination) : CoreFiles[0];
-    ReleaseOperationLock(lock);
-
-    QuietBackupOutcome outcome = kQuietBackupDone;
-    if (run.torn)
-        outcome = kQuietBackupTorn;
-    else if (failedCoreFile || CopyFailureCount() > 0)
-        outcome = kQuietBackupFailed;
-    quietBackupError = outcome == kQuietBackupFailed ? FirstCopyFailureError() : 0;
-    backupInProgress = 0;
-    ReleasePathBuffers(buffers);
-    return outcome;
+    QuietBackupOutcome outcome;
+    if (!BeginQuietBackup(folder, outcome))
+        return outcome;
+    CopyQuietBackup();
+    return EndQuietBackup();
 }
 
 DWORD QuietBackupError()

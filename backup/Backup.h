@@ -6,6 +6,14 @@
 extern int backupInProgress;  // guards against a second backup from inside the error box
 
 void BackupToFolder(const char* folder);
+// The same in three parts, for a caller that copies on a thread of its own. BeginBackup asks, on
+// the window's thread: false when nothing is to be copied (another backup runs, or the lock is
+// held: its box has told so); then the start sound. CopyBackup copies, on any thread, with no box,
+// sound or window; a stop asked (fileops/Progress.h) undoes the backup whole. EndBackup tells, on
+// the window's thread: the lock released, the box of failures (none once stopped), the end sound.
+bool BeginBackup(const char* folder);
+void CopyBackup();
+void EndBackup();
 
 // What became of a backup made without a sound or a box.
 enum QuietBackupOutcome {
@@ -13,10 +21,15 @@ enum QuietBackupOutcome {
     kQuietBackupFailed,  // FirstCopyFailure() names the file, QuietBackupError() says why
     kQuietBackupTorn,    // a core file changed while it was copied: undone, the folder as before
     kQuietBackupBusy,    // another operation runs here or in another copy: nothing done
+    kQuietBackupStopped, // asked to stop: undone, the folder as before
 };
 // The same backup as BackupToFolder, but silent, and a core set that changed on the host while it
 // was copied (by size or last-write time) does not count: the backup is undone.
 QuietBackupOutcome BackupQuietly(const char* folder);
+// The same in three parts, as BeginBackup's; false, with the outcome, when nothing is copied.
+bool BeginQuietBackup(const char* folder, QuietBackupOutcome& outcome);
+void CopyQuietBackup();
+QuietBackupOutcome EndQuietBackup();
 // The system's error code of the first failure of the last quiet backup, or 0.
 DWORD QuietBackupError();
 

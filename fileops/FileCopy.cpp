@@ -4,6 +4,7 @@
 #include "FolderListing.h"
 #include "Keeping.h"
 #include "PathBuffer.h"
+#include "Progress.h"
 #include "Staging.h"
 
 #include <cstring>
@@ -95,9 +96,14 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
     if (SplitPath(pattern, folder, nullptr)) {
         int count = 0;
         bool anyFailed = false;
+        bool stopped = false;
         do {
             if (!accept(entry))
                 continue;
+            // Seen between two files: the caller undoes what the walk did so far.
+            if ((stopped = StopAsked()))
+                break;
+            CountFileDone();
             if (ListsSameFile(copies.listing, entry)) {
                 ++count;
                 continue;
@@ -115,7 +121,7 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
             }
         } while (FindNextFileA(find, &entry));
         // Read before FindClose can change it.
-        if (!anyFailed && GetLastError() == ERROR_NO_MORE_FILES)
+        if (!anyFailed && !stopped && GetLastError() == ERROR_NO_MORE_FILES)
             result = count;
     }
     FindClose(find);
@@ -158,6 +164,20 @@ int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFi
     if (!filter)
         return -2;
     return UpdateAcceptedEntries(pattern, destDir, filter, keeping);
+}
+
+LONG CountMatchingFiles(const char* pattern, FindFilter filter)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    LONG count = 0;
+    do {
+        count += (filter ? filter : SkipFolders)(entry) ? 1 : 0;
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return count;
 }
 
 bool SplitPath(const char* path, char* folderOut, char* nameOut)

@@ -27,6 +27,10 @@ int UpdateMatchingFiles(const char* pattern, const char* destDir, const Keeping*
 int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter,
                                 const Keeping* keeping = nullptr);
 
+// How many entries pattern finds that filter accepts (each file, without a filter): what a walk
+// of the pattern would go through.
+LONG CountMatchingFiles(const char* pattern, FindFilter filter = nullptr);
+
 // The one file that entry names, from fromDir into destDir (prefixes ending in a backslash), with
 // the record's creation time; a failure is noted. For copies chosen one by one: the caller removes
 // destDir's staging folder once, after the last of them.

@@ -28,8 +28,14 @@ const char* KernelObjectName(const char* name)
 // operates. Another user's copy makes it with a default security that refuses us access
 // (ERROR_ACCESS_DENIED): that too means it is held. Any other failure counts as held as well,
 // since working unguarded beside another copy is what the lock is for.
+// A mutex is its owner thread's again at each wait: this keeps a second operation of this process
+// out as well, whichever of its threads asks.
+static HANDLE heldHere = nullptr;
+
 HANDLE TryTakeOperationLock()
 {
+    if (heldHere)
+        return nullptr;
     HANDLE lock = CreateMutexA(nullptr, FALSE, KernelObjectName(kOperationLockName));
     if (!lock)
         return nullptr;
@@ -37,13 +43,17 @@ HANDLE TryTakeOperationLock()
     // left half placed runs as after any interruption.
     DWORD waited = WaitForSingleObject(lock, 0);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-        return lock;
+        return heldHere = lock;
     CloseHandle(lock);
     return nullptr;
 }
 
+static void NothingToAwait() {}
+void (*awaitOwnCopying)() = NothingToAwait;
+
 HANDLE TakeOperationLock()
 {
+    awaitOwnCopying();
     HANDLE lock = TryTakeOperationLock();
     if (!lock) {
         // The caller's in-progress flag covers whatever this box's message loop dispatches.
@@ -55,6 +65,7 @@ HANDLE TakeOperationLock()
 
 void ReleaseOperationLock(HANDLE lock)
 {
+    heldHere = nullptr;
     ReleaseMutex(lock);
     CloseHandle(lock);
 }

@@ -7,6 +7,7 @@
 #include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
 #include "fileops/PathBuffer.h"
+#include "fileops/Progress.h"
 #include "fileops/Staging.h"
 #include "history/Composition.h"
 #include "history/History.h"
@@ -102,6 +103,7 @@ static int RestoreFolderFiles(const ComposedBackup* backup, const FolderPlan& fo
     int changed = 0;
     bool anyTried = false;
     for (size_t i = 0; i < ComposedFileCount(backup, folder.area); ++i) {
+        CountFileDone();
         if (folder.changes[i] == kLeave)
             continue;
         const char* fromDir = ComposedFileAt(backup, folder.area, i, copy);
@@ -137,6 +139,8 @@ static const char* ChangeHost(const RestorePlan& plan, const char* kept, char* p
         return nullptr;
     bool earlierStands;
     failed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, path, earlierStands);
+    for (int i = 0; i < failed; ++i)
+        CountFileDone();
     if (failed == CoreFileCount)
         return nullptr;
     if (earlierStands && changed == 0)
@@ -161,6 +165,9 @@ static void RestoreChanges(const char* folder, char* kept, char* path, RestoreOu
     if (plan.refused)
         outcome.broken = plan.broken;
     if (!outcome.failedCoreFile && !plan.refused) {
+        CountFilesToGo(static_cast<LONG>(ComposedFileCount(plan.backup, plan.folders[0].area) +
+                                         ComposedFileCount(plan.backup, plan.folders[1].area)) +
+                       (plan.placeCoreSet ? CoreFileCount : 0));
         outcome.nothingRestored = !KeepWhatWillChange(plan, kept, path);
         if (!outcome.nothingRestored)
             outcome.failedCoreFile = ChangeHost(plan, kept, path);
@@ -174,29 +181,35 @@ static bool ComposeBackupFolderPrefix(const char* folder, char* prefix)
     return BackupFolderOfGeneration(folder, prefix) || ComposePath(prefix, folder, "\\");
 }
 
+// One restore's state from its Yes to its end.
+struct RestoreJob {
+    char folder[PathBufferSize];
+    char* buffers[WorkBufferCount];
+    bool buffersTaken;
+    HANDLE lock;
+    RestoreOutcome outcome;
+};
+static RestoreJob job;
+
 // All the copying that follows a Yes; what the user is told comes after it. The backup folder's
 // history is settled first, as before a backup into it.
-static void CopyBackupBack(const char* folder, RestoreOutcome& outcome)
+static void CopyBackupBack(RestoreJob& job)
 {
-    ClearCopyFailures();
-    std::memset(&outcome, 0, sizeof outcome);
-    char* buffers[WorkBufferCount];
-    if (!TakePathBuffers(buffers)) {
+    RestoreOutcome& outcome = job.outcome;
+    if (!job.buffersTaken) {
         outcome.failedCoreFile = CoreFiles[0];
         return;
     }
-    char* path = buffers[0];
-    char* kept = buffers[1];
-    char* prefix = buffers[2];
+    char* path = job.buffers[0];
+    char* kept = job.buffers[1];
+    char* prefix = job.buffers[2];
 
-    messageBeep(OperationSound);
     outcome.failedCoreFile = FinishInterruptedRestore();
-    bool settled = !outcome.failedCoreFile && ComposeBackupFolderPrefix(folder, prefix) && RecoverHistory(prefix);
+    bool settled = !outcome.failedCoreFile && ComposeBackupFolderPrefix(job.folder, prefix) && RecoverHistory(prefix);
     if (settled)
-        RestoreChanges(folder, kept, path, outcome);
+        RestoreChanges(job.folder, kept, path, outcome);
     else if (!outcome.failedCoreFile && CopyFailureCount() == 0)
         outcome.failedCoreFile = CoreFiles[0];
-    ReleasePathBuffers(buffers);
 }
 
 static void ReportRestore(const RestoreOutcome& outcome)
@@ -209,26 +222,50 @@ static void ReportRestore(const RestoreOutcome& outcome)
         ReportCopyFailures(outcome.failedCoreFile);
 }
 
-void RestoreFromFolder(const char* folder)
+bool BeginRestore(const char* folder)
 {
     if (restoreInProgress)
-        return;
+        return false;
     restoreInProgress = 1;
 
     char question[RestoreQuestionSize];
     ComposeRestoreQuestion(folder, question);
     // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
-    if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        HANDLE lock = TakeOperationLock();
-        if (lock) {
-            RestoreOutcome outcome;
-            CopyBackupBack(folder, outcome);
-            // Released before the box: a box left open must not keep the other copies out.
-            ReleaseOperationLock(lock);
-            ReportRestore(outcome);
-        }
+    if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) != IDYES ||
+        !(job.lock = TakeOperationLock())) {
+        messageBeep(OperationSound);
+        restoreInProgress = 0;
+        return false;
     }
+    ClearCopyFailures();
+    BeginProgress();
+    std::memset(&job.outcome, 0, sizeof job.outcome);
+    job.buffersTaken = ComposePath(job.folder, folder, "") && TakePathBuffers(job.buffers);
+    if (job.buffersTaken)
+        messageBeep(OperationSound);
+    return true;
+}
 
+void CopyRestore()
+{
+    CopyBackupBack(job);
+}
+
+void EndRestore()
+{
+    // Released before the box: a box left open must not keep the other copies out.
+    ReleaseOperationLock(job.lock);
+    if (job.buffersTaken)
+        ReleasePathBuffers(job.buffers);
+    ReportRestore(job.outcome);
     messageBeep(OperationSound);
     restoreInProgress = 0;
+}
+
+void RestoreFromFolder(const char* folder)
+{
+    if (!BeginRestore(folder))
+        return;
+    CopyRestore();
+    EndRestore();
 }

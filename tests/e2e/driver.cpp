@@ -7,6 +7,7 @@
 //   driver command <id> [<code>]   post WM_COMMAND with a notification code in the high word
 //   driver close                   post WM_CLOSE
 //   driver taskbar-created         post "TaskbarCreated", as a restarted shell does
+//   driver end-session             post WM_QUERYENDSESSION, as Windows sends it before a logoff
 //   driver boxes <count>           wait until the program has that many message boxes open; print them
 //   driver press <OK|Yes|No>       click that button in the program's box that accepts input
 //   driver show-icons <ico>...     own tray icon showing each file in turn, the next one after each
@@ -575,6 +576,7 @@ int MakeShortcut(const char* shortcut, const char* target, const char* folder)
 int Usage()
 {
     return Fail(kUsage, "usage: driver window | icon <id> | tray <message> | command <id> [<code>] | close | taskbar-created"
+                        " | end-session"
                         " | boxes <count> [elsewhere] | press <button> [elsewhere] | show-icons <ico>... | hold <path>..."
                         " | lock <name> | chooser | select <item>... | chooser-press <OK|Cancel> | chooser-closed"
                         " | startup-folder | make-shortcut <lnk> <target> <folder>");
@@ -618,6 +620,8 @@ int main(int argc, char** argv)
         return Post(program, WM_CLOSE, 0, 0);
     if (std::strcmp(step, "taskbar-created") == 0)
         return Post(program, RegisterWindowMessageA(kTaskbarCreatedName), 0, 0);
+    if (std::strcmp(step, "end-session") == 0)
+        return Post(program, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     if (std::strcmp(step, "boxes") == 0 && (argc == 3 || Elsewhere(argc, argv)))
         return AwaitBoxes(program, static_cast<int>(ParseNumber(argv[2])), Elsewhere(argc, argv));
     if (std::strcmp(step, "press") == 0 && (argc == 3 || Elsewhere(argc, argv)))

@@ -31,7 +31,7 @@ const char* const kAllowedImports[] = {
     "GDI32.DLL GetStockObject",
 
     "KERNEL32.DLL CloseHandle", "KERNEL32.DLL CompareFileTime", "KERNEL32.DLL CopyFileA",
-    "KERNEL32.DLL CreateDirectoryA", "KERNEL32.DLL CreateFileA", "KERNEL32.DLL CreateMutexA",
+    "KERNEL32.DLL CreateDirectoryA", "KERNEL32.DLL CreateFileA", "KERNEL32.DLL CreateMutexA", "KERNEL32.DLL CreateThread",
     "KERNEL32.DLL DeleteCriticalSection", "KERNEL32.DLL DeleteFileA", "KERNEL32.DLL EnterCriticalSection",
     "KERNEL32.DLL ExpandEnvironmentStringsA", "KERNEL32.DLL FileTimeToLocalFileTime",
     "KERNEL32.DLL FileTimeToSystemTime", "KERNEL32.DLL FindClose", "KERNEL32.DLL FindFirstFileA",
@@ -71,10 +71,11 @@ const char* const kAllowedImports[] = {
 
     "USER32.DLL CharUpperBuffA", "USER32.DLL CheckMenuItem", "USER32.DLL CreateWindowExA",
     "USER32.DLL DefWindowProcA", "USER32.DLL DeleteMenu", "USER32.DLL DestroyMenu",
-    "USER32.DLL DispatchMessageA", "USER32.DLL GetActiveWindow", "USER32.DLL GetCursorPos",
+    "USER32.DLL DispatchMessageA", "USER32.DLL EnableMenuItem", "USER32.DLL GetActiveWindow", "USER32.DLL GetCursorPos",
     "USER32.DLL GetMessageA", "USER32.DLL GetSubMenu", "USER32.DLL InsertMenuA", "USER32.DLL KillTimer",
     "USER32.DLL LoadCursorA",
     "USER32.DLL LoadIconA", "USER32.DLL LoadMenuA", "USER32.DLL MessageBeep", "USER32.DLL MessageBoxA",
+    "USER32.DLL MsgWaitForMultipleObjects", "USER32.DLL PeekMessageA",
     "USER32.DLL PostMessageA", "USER32.DLL PostQuitMessage", "USER32.DLL RegisterClassExA",
     "USER32.DLL RegisterWindowMessageA", "USER32.DLL SendMessageA", "USER32.DLL SetForegroundWindow",
     "USER32.DLL SetTimer",

@@ -3,6 +3,7 @@
 #include "backup/SaveWatch.h"
 #include "fileops/Staging.h"
 #include "host/HostFiles.h"
+#include "operation/OperationLock.h"
 #include "settings/UserSettings.h"
 
 using Names = std::vector<std::string>;
@@ -173,9 +174,11 @@ TEST_F(AutomaticBackupTest, IncompleteCoreSetOrABackupUnderWayChangesNothing)
     EXPECT_TRUE(ContentsUnder(Automatic("")).empty());
 
     WriteFile(home / "The Roster", "roster");
-    backupInProgress = 1;
+    // Another operation of this program holds the lock, as one copying on the worker does.
+    HANDLE lock = TryTakeOperationLock();
+    ASSERT_NE(nullptr, lock);
     EXPECT_EQ(kQuietBackupBusy, BackupQuietly(kAutomatic));
-    backupInProgress = 0;
+    ReleaseOperationLock(lock);
     EXPECT_TRUE(ContentsUnder(Automatic("")).empty());
     EXPECT_TRUE(events.empty());
 }

@@ -1,5 +1,6 @@
 #include "FeedbackRecorder.h"
 #include "backup/Backup.h"
+#include "fileops/Progress.h"
 #include "fileops/Staging.h"
 #include "fileops/Stamp.h"
 #include "history/Chain.h"
@@ -39,6 +40,35 @@ BOOL WINAPI CountedMove(LPCSTR from, LPCSTR to, DWORD flags)
 {
     if (++movesMade == snapshotBefore)
         CopyTree(snapshotOf, snapshotTo);
+    return MoveFileExA(from, to, flags);
+}
+}  // namespace
+
+// Every file under a folder, at any depth, by its path, with its content; "<folder>" for a folder.
+static Layout TreeOf(const std::string& prefix)
+{
+    Layout tree;
+    for (const std::string& name : ListFolder(prefix)) {
+        std::string path = prefix + name;
+        if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[name] = "<folder>";
+            for (const auto& inner : TreeOf(path + "\\"))
+                tree[name + "\\" + inner.first] = inner.second;
+        } else {
+            tree[name] = ReadFile(path);
+        }
+    }
+    return tree;
+}
+
+// A stop asked just before the chosen move of a backup, as the user's Stop reaches the copying.
+namespace {
+int stopBefore = 0;  // 1-based; 0: none
+
+BOOL WINAPI MoveThenStop(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    if (++movesMade == stopBefore)
+        AskToStop();
     return MoveFileExA(from, to, flags);
 }
 }  // namespace
@@ -254,4 +284,71 @@ TEST_F(HistoryTest, ACopyWhoseNameDiffersOnlyInCaseIsKeptNotNotedAsAdded)
         EXPECT_EQ(kOwnCopy, record.entries[i].kind) << record.entries[i].name;
     ReleaseGenerationRecord(record);
     EXPECT_EQ("1234 renamed", ReadFile(Backup("Portraits\\1234.qpt")));
+}
+
+// Stopped at any point, a backup leaves its folder, its earlier backups and its own files exactly
+// as before it, with no box; a stop that comes after its record is in place is too late, and the
+// backup stands whole. A first backup stopped takes away everything it made, the folder too.
+TEST_F(HistoryTest, ABackupStoppedAnywhereLeavesItsFolderAsBefore)
+{
+    struct Case {
+        const char* what;
+        bool first;
+    } cases[] = {{"into a folder with a backup", false}, {"the folder's first", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder snapshots;
+        std::string beforeState = snapshots / "before\\";
+        if (!c.first) {
+            BackupToFolder("AUTOSAVE");
+            ChangeHost();
+            CopyTree(Backup(""), beforeState);
+        }
+        Layout before = c.first ? Layout() : TreeOf(Backup(""));
+        moveFileEx = CountedMove;
+        movesMade = 0;
+        BackupToFolder("AUTOSAVE");
+        int renames = movesMade;
+        Layout after = TreeOf(Backup(""));
+        ASSERT_GE(renames, 4);
+
+        moveFileEx = MoveThenStop;
+        int undone = 0;
+        for (int at = 1; at <= renames; ++at) {
+            SCOPED_TRACE("stopped before move " + std::to_string(at));
+            if (c.first)
+                ReplaceTree(Backup(""), snapshots / "none\\");
+            else
+                ReplaceTree(Backup(""), beforeState);
+            if (c.first)
+                RemoveDirectoryA(Backup("").c_str());
+            movesMade = 0;
+            stopBefore = at;
+            events.clear();
+            BackupToFolder("AUTOSAVE");
+            stopBefore = 0;
+            EXPECT_EQ((Events{"beep 100", "beep 100"}), events);
+            Layout now = Exists(Backup("")) ? TreeOf(Backup("")) : Layout();
+            if (now == before) {
+                ++undone;
+                EXPECT_EQ(c.first, !Exists(Backup("")));
+            } else {
+                // Only the folder's time differs from the whole backup's, taken a moment later.
+                now.erase(kBackupTimeName);
+                Layout whole = after;
+                whole.erase(kBackupTimeName);
+                for (auto* layout : {&now, &whole}) {
+                    for (auto it = layout->begin(); it != layout->end();)
+                        it = it->first.rfind("Earlier backups\\", 0) == 0 ? layout->erase(it) : ++it;
+                }
+                EXPECT_EQ(whole, now);
+                EXPECT_GT(at, renames - 3) << "a stop before the record went unseen";
+            }
+            EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
+        }
+        EXPECT_GT(undone, renames / 2);
+        moveFileEx = MoveFileExA;
+        ReplaceTree(Backup(""), snapshots / "none\\");
+        RemoveDirectoryA(Backup("").c_str());
+    }
 }
