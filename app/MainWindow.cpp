@@ -43,8 +43,9 @@ static void OnCreate(HWND window, TrayIcon& trayIcon)
     popupMenu = GetSubMenu(LoadMenuA(appInstance, IDR_MENU), 0);
     automaticMenu = GetSubMenu(popupMenu, kAutomaticMenuPosition);
     ReadHostSettings();
+    // Before the icon is added, so that its first tip already tells whether backups are on.
+    StartAutomaticBackups(window, popupMenu, trayIcon);
     trayIcon.AddOrModify();
-    StartAutomaticBackups(window, popupMenu);
 }
 
 // An open chooser is cancelled first, so that no operation follows the quit.
@@ -65,9 +66,9 @@ static void OnDestroy(TrayIcon& trayIcon)
 // that opened it: while it is open, the tray and the menu start no operation and no second
 // chooser (see OnCommand and OnTrayNotify). A folder that cannot take part is refused here,
 // before anything is copied.
-static bool ChooseUsableFolder(const char* title, const char* startFolder, FolderUse use, char* folder)
+static bool ChooseUsableFolder(const char* title, const char* rootFolder, FolderUse use, char* folder)
 {
-    if (!ChooseFolder(title, startFolder, folder))
+    if (!ChooseFolder(title, rootFolder, use, folder))
         return false;
     const char* refusal = RefusalOfFolder(folder, use);
     if (refusal)
@@ -83,10 +84,10 @@ static void BackupAs()
         BackupToFolder(folder);
 }
 
-static void RestoreFrom(const char* title, const char* startFolder)
+static void RestoreFrom(const char* title, const char* rootFolder)
 {
     char folder[PathBufferSize];
-    if (!restoreInProgress && ChooseUsableFolder(title, startFolder, kRestoreFrom, folder))
+    if (!restoreInProgress && ChooseUsableFolder(title, rootFolder, kRestoreFrom, folder))
         RestoreFromFolder(folder);
 }
 

@@ -216,9 +216,9 @@ void RestoreFromFolder(const char* folder)
     restoreInProgress = 1;
 
     char question[RestoreQuestionSize];
-    ComposeRestoreQuestion(folder, question);
+    bool ask = PrepareRestoreQuestion(folder, question);
     // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
-    if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (ask && messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES) {
         HANDLE lock = TakeOperationLock();
         if (lock) {
             RestoreOutcome outcome;

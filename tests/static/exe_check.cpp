@@ -44,7 +44,7 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL GetTimeFormatA", "KERNEL32.DLL GetVersion", "KERNEL32.DLL InitializeCriticalSection",
     "KERNEL32.DLL LeaveCriticalSection", "KERNEL32.DLL LoadLibraryA", "KERNEL32.DLL lstrcmpiA",
     "KERNEL32.DLL lstrcpynA",
-    "KERNEL32.DLL MoveFileA", "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL ReadFile",
+    "KERNEL32.DLL MoveFileA", "KERNEL32.DLL MoveFileExA", "KERNEL32.DLL MultiByteToWideChar", "KERNEL32.DLL ReadFile",
     "KERNEL32.DLL ReleaseMutex", "KERNEL32.DLL RemoveDirectoryA", "KERNEL32.DLL SetFileAttributesA",
     "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetLastError", "KERNEL32.DLL SetUnhandledExceptionFilter",
     "KERNEL32.DLL Sleep",
@@ -57,14 +57,15 @@ const char* const kAllowedImports[] = {
     "MSVCRT.DLL _amsg_exit", "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob",
     "MSVCRT.DLL _onexit", "MSVCRT.DLL abort", "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit",
     "MSVCRT.DLL fprintf", "MSVCRT.DLL free", "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcmp",
-    "MSVCRT.DLL memcpy",
+    "MSVCRT.DLL memcpy", "MSVCRT.DLL memmove",
     "MSVCRT.DLL qsort", "MSVCRT.DLL realloc", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp",
     "MSVCRT.DLL strcspn",
     "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
 
     "OLE32.DLL CoTaskMemFree", "OLE32.DLL OleInitialize", "OLE32.DLL OleUninitialize",
 
-    "SHELL32.DLL SHBrowseForFolderA", "SHELL32.DLL Shell_NotifyIconA", "SHELL32.DLL SHGetPathFromIDListA",
+    "SHELL32.DLL SHBrowseForFolderA", "SHELL32.DLL SHGetDesktopFolder", "SHELL32.DLL Shell_NotifyIconA",
+    "SHELL32.DLL SHGetPathFromIDListA",
 
     "USER32.DLL CharUpperBuffA", "USER32.DLL CheckMenuItem", "USER32.DLL CreateWindowExA",
     "USER32.DLL DefWindowProcA", "USER32.DLL DeleteMenu", "USER32.DLL DestroyMenu",
