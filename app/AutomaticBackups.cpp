@@ -6,6 +6,7 @@
 #include "backup/Backup.h"
 #include "backup/SaveWatch.h"
 #include "fileops/Stamp.h"
+#include "history/Chain.h"
 #include "history/Composition.h"
 #include "operation/Feedback.h"
 #include "settings/UserSettings.h"
@@ -23,18 +24,25 @@ static const char kNoAutomaticBackup[] = "No automatic backup yet";
 static const size_t kTipSize = 128;
 static const size_t kWhenSize = 64;
 static const size_t kReasonSize = 24;
-static const char kLastBackupTip[] = " - last automatic backup ";
+static const char kOffTip[] = " - automatic backups off";
+static const char kNoneYetTip[] = " - backing up each save, none yet";
+static const char kLastBackupTip[] = " - backing up each save, last ";
 static const char kFailingTip[] = "Automatic backups failing since ";
+static const char kPausedTip[] = "Automatic backups paused: disk almost full";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
-static const char kFailingBalloonEnd[] = ". It tries again at the next save.";
+static const char kFailingBalloonEnd[] = ". It tries again about once a minute.";
 
-static HWND watchWindow = nullptr;    // whose timer watches, and where the worker tells its end
+// What the tip tells of the automatic backups.
+enum ProtectionState { kProtectionOff, kProtectionOnNoneYet, kProtectionOnLast, kProtectionFailing, kProtectionPaused };
+
+static HWND watchWindow = nullptr;       // whose timer watches, and where the worker tells its end
 static TrayIcon* watchIcon = nullptr;
-static bool backUpEachSave = true;    // the user's setting, as the registry holds it
-static SaveWatch watch;               // the host's core set since the last tick
-static bool failing = false;          // the last automatic backup failed
-static char failingSince[kWhenSize];  // when the run of failures began, as the tip shows it
+static bool backUpEachSave = true;       // the user's setting, as the registry holds it
+static SaveWatch watch;                  // the host's core set since the last tick
+static bool failing = false;             // the last automatic backup failed
+static char failingSince[kWhenSize];     // when the run of failures began, as the tip shows it
+static char failingReason[kReasonSize];  // why the last one failed
 // What the submenu showed, so that its entry restores the backup it named even if another one has
 // been made since.
 static ListedBackup shownBackups[kShownBackupCount];
@@ -79,50 +87,95 @@ static void ComposeReason(DWORD error, char reason[kReasonSize])
     ComposeText(reason, kReasonSize, text ? text : "error ", text ? "" : code);
 }
 
-static void TellBackedUp(TrayIcon& trayIcon)
+// When the newest automatic backup was taken: the time alone on its own day, else with its date.
+static void ComposeTaken(const FILETIME& taken, char when[WhenSize])
 {
-    char clock[kWhenSize], tip[kTipSize];
-    ComposeNow(clock);
-    ComposeText(tip, sizeof tip, AppTitle, kLastBackupTip, clock);
+    FILETIME local;
+    SYSTEMTIME day, today;
+    GetLocalTime(&today);
+    bool sameDay = FileTimeToLocalFileTime(&taken, &local) && FileTimeToSystemTime(&local, &day) &&
+                   day.wYear == today.wYear && day.wMonth == today.wMonth && day.wDay == today.wDay;
+    if (!sameDay)
+        ComposeWhen(taken, TIME_NOSECONDS, when);
+    else if (!GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &day, nullptr, when, WhenSize))
+        when[0] = '\0';
+}
+
+// A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
+// so that a tip cut to the record loses only its end.
+static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, char tip[kTipSize])
+{
+    char when[WhenSize];
+    switch (state) {
+    case kProtectionOff:
+        ComposeText(tip, kTipSize, AppTitle, kOffTip);
+        break;
+    case kProtectionOnNoneYet:
+        ComposeText(tip, kTipSize, AppTitle, kNoneYetTip);
+        break;
+    case kProtectionOnLast:
+        ComposeTaken(taken, when);
+        ComposeText(tip, kTipSize, AppTitle, kLastBackupTip, when);
+        break;
+    case kProtectionFailing:
+        ComposeText(tip, kTipSize, kFailingTip, failingSince, ": ");
+        AppendText(tip, kTipSize, failingReason);
+        break;
+    case kProtectionPaused:
+        ComposeText(tip, kTipSize, kPausedTip, "");
+        break;
+    }
+}
+
+// Whenever the state may have changed: at the start, a toggle, and after each due save.
+static void ShowProtection(TrayIcon& trayIcon)
+{
+    FILETIME taken = {};
+    ProtectionState state = kProtectionOnNoneYet;
+    if (!backUpEachSave)
+        state = kProtectionOff;
+    else if (failing)
+        state = kProtectionFailing;
+    else if (ReadBackupTime(kAutomaticPrefix, taken))
+        state = kProtectionOnLast;
+    char tip[kTipSize];
+    ComposeProtectionTip(state, taken, tip);
     trayIcon.SetTip(tip);
-    failing = false;
 }
 
 // Told without the focus, for a player in a full-screen game: the tip, and a balloon once for a run
-// of failures. The reason comes last, so that a tip cut to the shell's record loses only its end.
+// of failures.
 static void TellFailure(TrayIcon& trayIcon, DWORD error)
 {
-    char reason[kReasonSize], tip[kTipSize];
-    ComposeReason(error, reason);
+    ComposeReason(error, failingReason);
     bool first = !failing;
     if (first)
         ComposeNow(failingSince);
     failing = true;
-    ComposeText(tip, sizeof tip, kFailingTip, failingSince, ": ");
-    AppendText(tip, sizeof tip, reason);
-    trayIcon.SetTip(tip);
+    ShowProtection(trayIcon);
     if (first) {
         char balloon[2 * kTipSize];
-        ComposeText(balloon, sizeof balloon, kFailingBalloon, reason, kFailingBalloonEnd);
+        ComposeText(balloon, sizeof balloon, kFailingBalloon, failingReason, kFailingBalloonEnd);
         trayIcon.ShowBalloon(kFailingTitle, balloon);
     }
 }
 
-// A torn backup is tried again once the save settles anew; a failed one, or one the user
-// stopped, at the next save.
+// A torn backup is tried again once the save settles anew; a failed one after a while, or at the
+// next save; one the user stopped, at the next save.
 static void TellOutcome(TrayIcon& trayIcon, QuietBackupOutcome outcome)
 {
     switch (outcome) {
     case kQuietBackupDone:
         StartWatch(watch, kAutomaticPrefix);
-        TellBackedUp(trayIcon);
+        failing = false;
+        ShowProtection(trayIcon);
         break;
     case kQuietBackupFailed:
-        NoteFailedBackup(watch);
+        NoteFailedBackup(watch, GetTickCount());
         TellFailure(trayIcon, QuietBackupError());
         break;
     case kQuietBackupStopped:
-        NoteFailedBackup(watch);
+        NoteSaveHeld(watch);
         break;
     case kQuietBackupTorn:
     case kQuietBackupBusy:
@@ -139,6 +192,16 @@ static void EndAutomaticBackup()
 // copies on the worker.
 static void BackUpTheSave(TrayIcon& trayIcon)
 {
+    // A restored automatic backup makes the host equal to it: backed up again, it would stand in
+    // the submenu twice.
+    if (HistoryHoldsCoreSet(kAutomaticFolder, watch.lastSeen)) {
+        NoteSaveHeld(watch);
+        if (failing) {
+            failing = false;
+            ShowProtection(trayIcon);
+        }
+        return;
+    }
     trayIcon.SetIcon(BusyIcon);
     QuietBackupOutcome outcome;
     if (BeginQuietBackup(kAutomaticFolder, outcome)) {
@@ -181,23 +244,23 @@ static void ApplyBackUpEachSave(HWND window, HMENU popupMenu)
     }
 }
 
-void StartAutomaticBackups(HWND window, HMENU popupMenu)
+void StartAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
 {
     watchWindow = window;
     backUpEachSave = ReadBackUpEachSave();
     ApplyBackUpEachSave(window, popupMenu);
+    ShowProtection(trayIcon);
 }
 
-// A tip of failures no longer holds once nothing is watched: it is put back.
+// A run of failures no longer holds once nothing is watched: the next failure is told anew.
 void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
 {
     backUpEachSave = !backUpEachSave;
     WriteBackUpEachSave(backUpEachSave);
     ApplyBackUpEachSave(window, popupMenu);
-    if (!backUpEachSave && failing) {
+    if (!backUpEachSave)
         failing = false;
-        trayIcon.SetTip(AppTitle);
-    }
+    ShowProtection(trayIcon);
 }
 
 // Newest first; with none, one grayed entry says so.

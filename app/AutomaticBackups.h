@@ -7,10 +7,10 @@
 #include <windows.h>
 
 const UINT_PTR WatchTimerId = 1;
-extern const char EarlierAutomaticFolder[];  // where the chooser of the earlier ones opens
+extern const char EarlierAutomaticFolder[];  // the root of the chooser of the earlier ones
 
-// Reads the user's setting, checks its menu entry and, when on, starts the watch.
-void StartAutomaticBackups(HWND window, HMENU popupMenu);
+// Reads the user's setting, checks its menu entry, tells it in the tip and, when on, starts the watch.
+void StartAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon);
 void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon);
 // One tick: the core set read and, when a save has settled and nothing else runs, backed up.
 void WatchForSaves(TrayIcon& trayIcon, bool operationBusy);

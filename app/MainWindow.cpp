@@ -88,8 +88,9 @@ static void OnCreate(HWND window, TrayIcon& trayIcon)
     mainWindow = window;
     mainIcon = &trayIcon;
     awaitOwnCopying = AwaitWork;
+    // Before the icon is added, so that its first tip already tells whether backups are on.
+    StartAutomaticBackups(window, popupMenu, trayIcon);
     trayIcon.AddOrModify();
-    StartAutomaticBackups(window, popupMenu);
 }
 
 // An open chooser is cancelled first, so that no operation follows the quit.
@@ -120,9 +121,9 @@ static void OnDestroy(TrayIcon& trayIcon)
 // that opened it: while it is open, the tray and the menu start no operation and no second
 // chooser (see OnCommand and OnTrayNotify). A folder that cannot take part is refused here,
 // before anything is copied.
-static bool ChooseUsableFolder(const char* title, const char* startFolder, FolderUse use, char* folder)
+static bool ChooseUsableFolder(const char* title, const char* rootFolder, FolderUse use, char* folder)
 {
-    if (!ChooseFolder(title, startFolder, folder))
+    if (!ChooseFolder(title, rootFolder, use, folder))
         return false;
     const char* refusal = RefusalOfFolder(folder, use);
     if (refusal)
@@ -138,12 +139,12 @@ static void BackupAs()
         RunBackup(folder);
 }
 
-static void RestoreFrom(const char* title, const char* startFolder)
+static void RestoreFrom(const char* title, const char* rootFolder)
 {
     char folder[PathBufferSize];
     bool wasAsking = askingAboutAutomatic;
-    askingAboutAutomatic = wasAsking || startFolder == EarlierAutomaticFolder;
-    bool chosen = !restoreInProgress && ChooseUsableFolder(title, startFolder, kRestoreFrom, folder);
+    askingAboutAutomatic = wasAsking || rootFolder == EarlierAutomaticFolder;
+    bool chosen = !restoreInProgress && ChooseUsableFolder(title, rootFolder, kRestoreFrom, folder);
     askingAboutAutomatic = wasAsking;
     if (chosen && InAutomaticFolder(folder))
         RunRestoreOfAutomatic(folder);

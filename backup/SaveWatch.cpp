@@ -2,50 +2,32 @@
 
 #include "host/HostSettings.h"
 
-// FAT keeps last-write times to 2 s: a copy there may read up to that much off its source. A new
-// save is always later than that, since a backup waits for its save to settle.
-static const ULONGLONG kSameTimeTolerance = 2 * 10000000ULL;
-
-static ULONGLONG Ticks(const FILETIME& time)
-{
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-static bool NearlySameTime(const FILETIME& a, const FILETIME& b)
-{
-    ULONGLONG x = Ticks(a), y = Ticks(b);
-    return (x > y ? x - y : y - x) <= kSameTimeTolerance;
-}
-
-// The host's core set against copies of it, which may keep times more coarsely.
-static bool HeldBy(const CoreSetStamp& host, const CoreSetStamp& copies)
-{
-    if (!host.whole || !copies.whole)
-        return false;
-    for (int i = 0; i < CoreFileCount; ++i) {
-        if (host.sizeHigh[i] != copies.sizeHigh[i] || host.sizeLow[i] != copies.sizeLow[i] ||
-            !NearlySameTime(host.lastWrite[i], copies.lastWrite[i]))
-            return false;
-    }
-    return true;
-}
-
 void StartWatch(SaveWatch& watch, const char* folderPrefix)
 {
     ReadCoreSetStamp(folderPrefix, watch.backedUp);
-    watch.failed = CoreSetStamp();
+    watch.retrying = false;
     watch.seenOnce = false;
 }
 
-void NoteFailedBackup(SaveWatch& watch)
+void NoteFailedBackup(SaveWatch& watch, DWORD now)
 {
-    watch.failed = watch.lastSeen;
+    watch.retrying = true;
+    watch.retryAt = now + kRetryMilliseconds;
+}
+
+void NoteSaveHeld(SaveWatch& watch)
+{
+    watch.backedUp = watch.lastSeen;
+    watch.retrying = false;
 }
 
 SaveWatchDecision DecideBackup(const SaveWatch& watch, DWORD now, bool on, bool operationBusy)
 {
     const CoreSetStamp& seen = watch.lastSeen;
-    if (!on || !watch.seenOnce || !seen.whole || HeldBy(seen, watch.backedUp) || SameCoreSetStamp(seen, watch.failed))
+    if (!on || !watch.seenOnce || !seen.whole || CopiesHoldCoreSet(seen, watch.backedUp))
+        return kWatchIdle;
+    // Signed, so that a retry time past GetTickCount's wrap still lies ahead.
+    if (watch.retrying && static_cast<LONG>(now - watch.retryAt) < 0)
         return kWatchIdle;
     // Unsigned, so that GetTickCount's wrap after 49 days does not matter.
     if (now - watch.lastChange < kSettleMilliseconds)
@@ -63,6 +45,7 @@ SaveWatchDecision WatchTick(SaveWatch& watch, DWORD now, bool on, bool operation
         watch.lastSeen = seen;
         watch.lastChange = now;
         watch.seenOnce = true;
+        watch.retrying = false;
     }
     return DecideBackup(watch, now, on, operationBusy);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include "GenerationRecord.h"
 #include "fileops/PathBuffer.h"
+#include "host/HostFiles.h"
 
 #include <windows.h>
 #include <cstddef>
@@ -45,6 +46,14 @@ void ReleaseComposedBackup(ComposedBackup* backup);
 // composed core set, read from the records without a walk of any subfolder. False when it holds
 // none, or the chain to it is not whole.
 bool ComposedBackupSaved(const char* folder, FILETIME& saved);
+// Whether folder (without a trailing backslash) holds a backup at all, whole or not, or what an
+// ended backup left there to settle: a core file at its top, a generation's record, the folder's
+// time, its earlier backups or its staging folder. A few attribute reads.
+bool HoldsBackup(const char* folder);
+// Whether one of the backups of folder (a backup folder, without a trailing backslash) holds the
+// host's core set as stamped, by the copies' sizes and times (CopiesHoldCoreSet); from the records,
+// without a walk of any subfolder.
+bool HistoryHoldsCoreSet(const char* folder, const CoreSetStamp& host);
 
 // True when folder is the "Earlier backups" folder of a backup folder (whose prefix backupPrefix, a
 // PathBuffer, receives), whether or not it is there yet.
@@ -60,6 +69,7 @@ struct ListedBackup {
     char folder[PathBufferSize];
     FILETIME saved;
 };
-// The backups of folder (a backup folder, without a trailing backslash), newest first: the folder
-// itself, then its generations. At most max; returns how many.
+// The backups of folder (a backup folder, without a trailing backslash) whose chain is whole, newest
+// data first, and of backups whose data was saved at the same time only the one taken last. At most
+// max; returns how many.
 int ListBackups(const char* folder, ListedBackup listed[], int max);

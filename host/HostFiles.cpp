@@ -28,6 +28,7 @@ void ReadCoreSetStamp(const char* folder, CoreSetStamp& stamp)
             stamp.sizeHigh[i] = data.nFileSizeHigh;
             stamp.sizeLow[i] = data.nFileSizeLow;
             stamp.lastWrite[i] = data.ftLastWriteTime;
+            stamp.created[i] = data.ftCreationTime;
         }
     }
 }
@@ -39,6 +40,34 @@ bool SameCoreSetStamp(const CoreSetStamp& a, const CoreSetStamp& b)
     for (int i = 0; a.whole && i < CoreFileCount; ++i) {
         if (a.sizeHigh[i] != b.sizeHigh[i] || a.sizeLow[i] != b.sizeLow[i] ||
             CompareFileTime(&a.lastWrite[i], &b.lastWrite[i]) != 0)
+            return false;
+    }
+    return true;
+}
+
+// FAT keeps last-write times to 2 s: a copy there may read up to that much off its source. A new
+// save is always later than that, since a backup waits for its save to settle.
+static const ULONGLONG kSameTimeTolerance = 2 * 10000000ULL;
+
+static ULONGLONG Ticks(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+static bool NearlySameTime(const FILETIME& a, const FILETIME& b)
+{
+    ULONGLONG x = Ticks(a), y = Ticks(b);
+    return (x > y ? x - y : y - x) <= kSameTimeTolerance;
+}
+
+bool CopiesHoldCoreSet(const CoreSetStamp& host, const CoreSetStamp& copies)
+{
+    if (!host.whole || !copies.whole)
+        return false;
+    for (int i = 0; i < CoreFileCount; ++i) {
+        if (host.sizeHigh[i] != copies.sizeHigh[i] || host.sizeLow[i] != copies.sizeLow[i] ||
+            !NearlySameTime(host.lastWrite[i], copies.lastWrite[i]) ||
+            !NearlySameTime(host.created[i], copies.created[i]))
             return false;
     }
     return true;

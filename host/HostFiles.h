@@ -18,8 +18,12 @@ struct CoreSetStamp {
     DWORD sizeHigh[CoreFileCount];
     DWORD sizeLow[CoreFileCount];
     FILETIME lastWrite[CoreFileCount];
+    FILETIME created[CoreFileCount];
 };
 // folder is a prefix, or null (then the stamp is not whole).
 void ReadCoreSetStamp(const char* folder, CoreSetStamp& stamp);
 // Exactly the same reading: a save in between changes a size or a time.
 bool SameCoreSetStamp(const CoreSetStamp& a, const CoreSetStamp& b);
+// The host's core set against copies of it (a backup's), which may keep times more coarsely: the
+// same sizes, and both times within what a FAT volume keeps.
+bool CopiesHoldCoreSet(const CoreSetStamp& host, const CoreSetStamp& copies);

@@ -17,14 +17,21 @@ static const char kNothingRestoredText[] =
 static const char kBrokenChainText[] = "This backup cannot be restored: ";
 static const char kNeedsText[] = "\nIt needs ";
 static const char kMissingText[] = ", which is missing or was changed by hand.\nNothing was restored.";
+static const char kNoBackupText[] = "There is no backup in ";
+static const char kNoBackupEnd[] = ".\nNothing was restored.";
+
+static void ShowStop(const char* text)
+{
+    messageBeep(MB_ICONHAND);
+    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+}
 
 // The stop sound and the one box: the error line naming the file, then the line below it.
 static void ShowCopyError(const char* name, const char* nextLine)
 {
     char text[sizeof kCopyErrorText + PathBufferSize + sizeof kNothingRestoredText];
     ComposeText(text, sizeof text, kCopyErrorText, name, nextLine);
-    messageBeep(MB_ICONHAND);
-    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+    ShowStop(text);
 }
 
 void ReportCopyFailures(const char* failedCoreFile)
@@ -55,6 +62,12 @@ void ReportBrokenChain(const char* backup, const char* missing)
     char text[sizeof kBrokenChainText + sizeof kNeedsText + sizeof kMissingText + 2 * PathBufferSize];
     ComposeText(text, sizeof text, kBrokenChainText, backup, kNeedsText);
     AppendText(text, sizeof text, missing, kMissingText);
-    messageBeep(MB_ICONHAND);
-    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+    ShowStop(text);
+}
+
+void ReportNoBackup(const char* folder)
+{
+    char text[sizeof kNoBackupText + PathBufferSize + sizeof kNoBackupEnd];
+    ComposeText(text, sizeof text, kNoBackupText, folder, kNoBackupEnd);
+    ShowStop(text);
 }

@@ -18,3 +18,5 @@ void ReportNothingRestored();
 // The same, for a restore from an earlier backup whose chain is broken: the box names the backup
 // (a generation's folder) and the first file or folder it needs that is not there as it was.
 void ReportBrokenChain(const char* backup, const char* missing);
+// The same, for a restore from a folder that holds no backup at all: the box names the folder.
+void ReportNoBackup(const char* folder);

@@ -229,9 +229,9 @@ bool BeginRestore(const char* folder)
     restoreInProgress = 1;
 
     char question[RestoreQuestionSize];
-    ComposeRestoreQuestion(folder, question);
+    bool ask = PrepareRestoreQuestion(folder, question);
     // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
-    if (messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) != IDYES ||
+    if (!ask || messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) != IDYES ||
         !(job.lock = TakeOperationLock())) {
         messageBeep(OperationSound);
         restoreInProgress = 0;

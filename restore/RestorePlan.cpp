@@ -116,6 +116,19 @@ bool PlanKeepsAnything(const RestorePlan& plan)
     return false;
 }
 
+bool PlanChangesNothing(const RestorePlan& plan)
+{
+    if (plan.placeCoreSet)
+        return false;
+    for (const FolderPlan& folder : plan.folders) {
+        for (size_t i = 0; i < ComposedFileCount(plan.backup, folder.area); ++i) {
+            if (folder.changes[i] != kLeave)
+                return false;
+        }
+    }
+    return true;
+}
+
 void ReleaseRestorePlan(RestorePlan& plan)
 {
     for (FolderPlan& folder : plan.folders) {

@@ -41,6 +41,8 @@ struct RestorePlan {
 // it; or null. A refused plan returns null too.
 const char* DecideRestore(const char* folder, RestorePlan& plan);
 bool PlanKeepsAnything(const RestorePlan& plan);
+// The host already holds every file of the backup as it is: the restore would change nothing.
+bool PlanChangesNothing(const RestorePlan& plan);
 // The host file of a copy's name in the folder, as its find record, if it is there.
 bool LookUpHostFile(const FolderPlan& folder, const char* name, WIN32_FIND_DATAA& entry);
 void ReleaseRestorePlan(RestorePlan& plan);

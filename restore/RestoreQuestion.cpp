@@ -1,11 +1,14 @@
 #include "RestoreQuestion.h"
 
 #include "KeptFolder.h"
+#include "RestorePlan.h"
+#include "fileops/CopyFailures.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Stamp.h"
 #include "history/Composition.h"
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"
+#include "operation/Feedback.h"
 
 #include <cstring>
 
@@ -17,6 +20,34 @@ static const char kSavedText[] = ", saved ";
 static const char kHostLine[] = "\nQuorvane's data: saved ";
 static const char kOlderLine[] = "\nThis goes back to older data. What the restore replaces will be kept in a new ";
 static const char kFolderInText[] = " folder in ";
+static const char kSameLine[] = "\nQuorvane's data is the same as this backup's: the restore would change nothing.";
+
+// What the backup that a folder stands for would do to the host.
+enum BackupFinding {
+    kNoBackupThere,
+    kBrokenChain,    // an earlier backup whose generation, or a copy it needs, is not there as it was
+    kChangesNothing, // the host holds every file of it as it is
+    kChangesHost,    // or it cannot be decided: the copying then tells why
+};
+
+// Whatever the decision notes as failed is noted again by the copying, after a Yes.
+static BackupFinding FindBackup(const char* folder, ChainBreak& broken)
+{
+    if (!HoldsBackup(folder))
+        return kNoBackupThere;
+    RestorePlan plan;
+    const char* stop = DecideRestore(folder, plan);
+    BackupFinding finding = kChangesHost;
+    if (plan.refused) {
+        finding = kBrokenChain;
+        broken = plan.broken;
+    } else if (!stop && PlanChangesNothing(plan)) {
+        finding = kChangesNothing;
+    }
+    ReleaseRestorePlan(plan);
+    ClearCopyFailures();
+    return finding;
+}
 
 // The newest last-write time of the host's core files in folder (a prefix); false when none is there.
 static bool NewestCoreFileTime(const char* folder, FILETIME& newest)
@@ -46,33 +77,50 @@ static void ComposeBothWhens(const FILETIME& backupTime, const FILETIME& hostTim
     }
 }
 
-void ComposeRestoreQuestion(const char* folder, char text[RestoreQuestionSize])
+static void ComposeQuestion(const char* full, bool changesNothing, char text[RestoreQuestionSize])
 {
     ComposeText(text, RestoreQuestionSize, kRestoreQuestion, "");
-    char full[PathBufferSize];
     FILETIME backupTime;
     // An earlier backup's data was saved when the newest file of its composed core set was.
-    DWORD length = GetFullPathNameA(folder, sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full || !ComposedBackupSaved(full, backupTime))
+    if (!ComposedBackupSaved(full, backupTime))
         return;
     char backupWhen[WhenSize];
     char hostWhen[WhenSize];
     FILETIME hostTime;
-    bool hostSaved = NewestCoreFileTime(homeDir, hostTime);
+    bool hostSaved = !changesNothing && NewestCoreFileTime(homeDir, hostTime);
     if (hostSaved)
         ComposeBothWhens(backupTime, hostTime, backupWhen, hostWhen);
     else
         ComposeWhen(backupTime, TIME_NOSECONDS, backupWhen);
     AppendText(text, RestoreQuestionSize, kBackupLine, full, kSavedText);
     AppendText(text, RestoreQuestionSize, backupWhen);
+    if (changesNothing)
+        AppendText(text, RestoreQuestionSize, kSameLine);
     if (!hostSaved)
         return;
     AppendText(text, RestoreQuestionSize, kHostLine, hostWhen);
 
     char current[PathBufferSize];
-    length = GetCurrentDirectoryA(sizeof current, current);
+    DWORD length = GetCurrentDirectoryA(sizeof current, current);
     if (CompareFileTime(&hostTime, &backupTime) > 0 && length > 0 && length < sizeof current) {
         AppendText(text, RestoreQuestionSize, kOlderLine, kKeptFolderName, kFolderInText);
         AppendText(text, RestoreQuestionSize, current, ".");
     }
+}
+
+bool PrepareRestoreQuestion(const char* folder, char text[RestoreQuestionSize])
+{
+    char full[PathBufferSize];
+    DWORD length = GetFullPathNameA(folder, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full)
+        ComposePath(full, folder, "");
+    ChainBreak broken;
+    BackupFinding finding = FindBackup(folder, broken);
+    if (finding == kNoBackupThere)
+        ReportNoBackup(full);
+    else if (finding == kBrokenChain)
+        ReportBrokenChain(broken.generation, broken.missing);
+    else
+        ComposeQuestion(full, finding == kChangesNothing, text);
+    return finding != kNoBackupThere && finding != kBrokenChain;
 }

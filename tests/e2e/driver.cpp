@@ -19,7 +19,8 @@
 //   driver boxes <count> elsewhere  the same as boxes, and press, for the boxes captioned as the
 //   driver press <button> elsewhere program's in any process but the one of its window: a second start
 //   driver chooser                 wait for the program's folder chooser; print its line of text,
-//                                  whether OK is enabled, the selected item and how many are open
+//                                  whether OK is enabled, the selected item, whether "Make New
+//                                  Folder" shows, and how many are open
 //   driver select <item>...        in the chooser's tree, open each item in turn from the top and
 //                                  select the last one ("Desktop" "My Computer" "(Z:)" ...)
 //   driver chooser-press <OK|Cancel>  click that button of the chooser
@@ -452,6 +453,25 @@ HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT relation)
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
 }
 
+// The newer style's "Make New Folder", when the chooser shows it.
+BOOL CALLBACK SeekNewFolderButton(HWND window, LPARAM found)
+{
+    char className[kTextSize] = "";
+    char text[kTextSize] = "";
+    GetClassNameA(window, className, kTextSize);
+    GetWindowTextA(window, text, kTextSize);
+    if (lstrcmpiA(className, "Button") == 0 && IsWindowVisible(window) && std::strstr(text, "New Folder"))
+        *reinterpret_cast<bool*>(found) = true;
+    return TRUE;
+}
+
+bool ShowsNewFolderButton(HWND chooser)
+{
+    bool found = false;
+    EnumChildWindows(chooser, SeekNewFolderButton, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // The line of text above the tree is the chooser's first static control.
 int PrintChooser(HWND program)
 {
@@ -464,9 +484,9 @@ int PrintChooser(HWND program)
     GetWindowTextA(FindChild(chooser, kStaticClass), title, kTextSize);
     ReadItemText(remote, NextItem(remote.tree, nullptr, TVGN_CARET), selected);
     CloseTree(remote);
-    std::printf("chooser \"%s\" OK %s, selected \"%s\", count %d\n", title,
+    std::printf("chooser \"%s\" OK %s, selected \"%s\", new folder %s, count %d\n", title,
                 IsWindowEnabled(GetDlgItem(chooser, IDOK)) ? "enabled" : "disabled", selected,
-                FindChoosers(program).count);
+                ShowsNewFolderButton(chooser) ? "yes" : "no", FindChoosers(program).count);
     return kDone;
 }
 

@@ -58,7 +58,7 @@ const char* const kAllowedImports[] = {
     "MSVCRT.DLL _amsg_exit", "MSVCRT.DLL _cexit", "MSVCRT.DLL _initterm", "MSVCRT.DLL _iob",
     "MSVCRT.DLL _onexit", "MSVCRT.DLL abort", "MSVCRT.DLL bsearch", "MSVCRT.DLL calloc", "MSVCRT.DLL exit",
     "MSVCRT.DLL fprintf", "MSVCRT.DLL free", "MSVCRT.DLL fwrite", "MSVCRT.DLL malloc", "MSVCRT.DLL memcmp",
-    "MSVCRT.DLL memcpy",
+    "MSVCRT.DLL memcpy", "MSVCRT.DLL memmove",
     "MSVCRT.DLL qsort", "MSVCRT.DLL realloc", "MSVCRT.DLL signal", "MSVCRT.DLL strchr", "MSVCRT.DLL strcmp",
     "MSVCRT.DLL strcspn",
     "MSVCRT.DLL strlen", "MSVCRT.DLL strncmp", "MSVCRT.DLL strrchr", "MSVCRT.DLL vfprintf",
@@ -66,8 +66,8 @@ const char* const kAllowedImports[] = {
     "OLE32.DLL CoCreateInstance", "OLE32.DLL CoTaskMemFree", "OLE32.DLL OleInitialize",
     "OLE32.DLL OleUninitialize",
 
-    "SHELL32.DLL SHBrowseForFolderA", "SHELL32.DLL Shell_NotifyIconA", "SHELL32.DLL SHGetPathFromIDListA",
-    "SHELL32.DLL SHGetSpecialFolderLocation",
+    "SHELL32.DLL SHBrowseForFolderA", "SHELL32.DLL SHGetDesktopFolder", "SHELL32.DLL Shell_NotifyIconA",
+    "SHELL32.DLL SHGetPathFromIDListA", "SHELL32.DLL SHGetSpecialFolderLocation",
 
     "USER32.DLL CharUpperBuffA", "USER32.DLL CheckMenuItem", "USER32.DLL CreateWindowExA",
     "USER32.DLL DefWindowProcA", "USER32.DLL DeleteMenu", "USER32.DLL DestroyMenu",

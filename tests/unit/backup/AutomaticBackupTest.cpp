@@ -25,36 +25,47 @@ static CoreSetStamp Stamp(DWORD size, ULONGLONG seconds)
     return stamp;
 }
 
-TEST(DecideBackup, BacksUpOnlyASettledSaveThatTheNewestBackupDoesNotHold)
+TEST(DecideBackup, BacksUpOnlyASettledSaveThatTheNewestBackupDoesNotHoldAndRetriesAFailureAMinuteLater)
 {
     const CoreSetStamp save = Stamp(100, 500);
     CoreSetStamp oneMissing = save;
     oneMissing.whole = false;
     CoreSetStamp oneLonger = save;
     oneLonger.sizeLow[2] = 101;
+    CoreSetStamp oneCreatedLater = save;
+    oneCreatedLater.created[1].dwHighDateTime = 1;
     struct Case {
         const char* what;
-        CoreSetStamp seen, backedUp, failed;
+        CoreSetStamp seen, backedUp;
         bool seenOnce;
         DWORD lastChange, now;
         bool on, busy;
         SaveWatchDecision expected;
+        bool retrying = false;  // its backup failed: tried again at retryAt
+        DWORD retryAt = 0;
     } cases[] = {
-        {"settled and different", save, Stamp(100, 400), {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"settled, no backup yet", save, {}, {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"one file longer than its copy", oneLonger, save, {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"still changing", save, Stamp(100, 400), {}, true, 0, 9999, true, false, kWatchSettling},
-        {"settled across the tick count's wrap", save, {}, {}, true, 0xFFFFF000, 0x2000, true, false, kWatchBackUpNow},
-        {"same as the newest backup", save, save, {}, true, 0, 10000, true, false, kWatchIdle},
-        {"copies of a FAT volume, 2 s coarser", save, Stamp(100, 502), {}, true, 0, 10000, true, false, kWatchIdle},
-        {"copies 3 s older", save, Stamp(100, 497), {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"a core file missing", oneMissing, {}, {}, true, 0, 10000, true, false, kWatchIdle},
-        {"turned off", save, {}, {}, true, 0, 10000, false, false, kWatchIdle},
-        {"another operation running", save, {}, {}, true, 0, 10000, true, true, kWatchNotNow},
-        {"another operation, still changing", save, {}, {}, true, 0, 5000, true, true, kWatchSettling},
-        {"nothing read yet", save, {}, {}, false, 0, 10000, true, false, kWatchIdle},
-        {"the save whose backup failed", save, {}, save, true, 0, 10000, true, false, kWatchIdle},
-        {"a save after the one that failed", save, {}, Stamp(100, 400), true, 0, 10000, true, false, kWatchBackUpNow},
+        {"settled and different", save, Stamp(100, 400), true, 0, 10000, true, false, kWatchBackUpNow},
+        {"settled, no backup yet", save, {}, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"one file longer than its copy", oneLonger, save, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"still changing", save, Stamp(100, 400), true, 0, 9999, true, false, kWatchSettling},
+        {"settled across the tick count's wrap", save, {}, true, 0xFFFFF000, 0x2000, true, false, kWatchBackUpNow},
+        {"same as the newest backup", save, save, true, 0, 10000, true, false, kWatchIdle},
+        {"copies of a FAT volume, 2 s coarser", save, Stamp(100, 502), true, 0, 10000, true, false, kWatchIdle},
+        {"copies 3 s older", save, Stamp(100, 497), true, 0, 10000, true, false, kWatchBackUpNow},
+        {"a core file missing", oneMissing, {}, true, 0, 10000, true, false, kWatchIdle},
+        {"turned off", save, {}, true, 0, 10000, false, false, kWatchIdle},
+        {"another operation running", save, {}, true, 0, 10000, true, true, kWatchNotNow},
+        {"another operation, still changing", save, {}, true, 0, 5000, true, true, kWatchSettling},
+        {"nothing read yet", save, {}, false, 0, 10000, true, false, kWatchIdle},
+        {"a creation time not the copy's", oneCreatedLater, save, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"failed, before its retry", save, {}, true, 0, 70000, true, false, kWatchIdle, true, 70001},
+        {"failed, tried again once the minute is over", save, {}, true, 0, 70001, true, false, kWatchBackUpNow, true,
+         70001},
+        {"failed, a retry past the tick count's wrap", save, {}, true, 0xFFFF0000, 0xFFFFF000, true, false, kWatchIdle,
+         true, 0x1000},
+        {"failed, retried past the wrap", save, {}, true, 0xFFFF0000, 0x1000, true, false, kWatchBackUpNow, true,
+         0x1000},
+        {"failed, but turned off", save, {}, true, 0, 70001, false, false, kWatchIdle, true, 70001},
     };
     for (const Case& c : cases) {
         SaveWatch watch = {};
@@ -62,7 +73,8 @@ TEST(DecideBackup, BacksUpOnlyASettledSaveThatTheNewestBackupDoesNotHold)
         watch.lastSeen = c.seen;
         watch.lastChange = c.lastChange;
         watch.backedUp = c.backedUp;
-        watch.failed = c.failed;
+        watch.retrying = c.retrying;
+        watch.retryAt = c.retryAt;
         EXPECT_EQ(c.expected, DecideBackup(watch, c.now, c.on, c.busy)) << c.what;
     }
 }
@@ -104,6 +116,13 @@ TEST_F(AutomaticBackupTest, WatchReadsTheCoreSetEachTickAndWaitsForItToSettle)
     EXPECT_EQ(kWatchSettling, WatchTick(watch, 12000, true, false)) << "rewritten: the quiet period starts anew";
     EXPECT_EQ(kWatchNotNow, WatchTick(watch, 22000, true, true));
     EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 22000, true, false));
+    NoteFailedBackup(watch, 22000);
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 27000, true, false)) << "failed: not before a minute has passed";
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 82000, true, false)) << "failed a minute ago";
+    NoteFailedBackup(watch, 82000);
+    MoveLastWrite(home / "cradle.qvs", 5);
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 83000, true, false)) << "a new save after the failure";
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 93000, true, false)) << "settled, without waiting for the retry";
 
     ASSERT_EQ(kQuietBackupDone, BackupQuietly(kAutomatic));
     StartWatch(watch, kAutomaticPrefix);

@@ -51,15 +51,16 @@ const Chain kChains[] = {
      {kNoDamage, 0, ""},
      {},
      3},
-    {"three generations, a file added by the second backup", kThreeGenerations, {kNoDamage, 0, ""}, {}, 4},
+    // The fourth backup's core set is the third's: the list gives their data once.
+    {"three generations, a file added by the second backup", kThreeGenerations, {kNoDamage, 0, ""}, {}, 3},
     // What the second and third backups held of 0002.qpt, the fourth moved into the third's generation.
     {"a copy that two generations need, deleted by hand", kThreeGenerations,
-     {kCopyDeleted, 2, "Portraits\\0002.qpt"}, {1, 2}, 4},
+     {kCopyDeleted, 2, "Portraits\\0002.qpt"}, {1, 2}, 3},
     // The second backup's roster, which the first's backup held as well.
-    {"a copy changed by hand", kThreeGenerations, {kCopyChanged, 1, "The Roster"}, {0, 1}, 4},
+    {"a copy changed by hand", kThreeGenerations, {kCopyChanged, 1, "The Roster"}, {0, 1}, 3},
     // Without its record a generation is none: neither it nor the older ones restore.
-    {"a record deleted by hand", kThreeGenerations, {kRecordDeleted, 1, "Hollowkeep record"}, {0, 1}, 2},
-    {"a generation deleted by hand between two others", kThreeGenerations, {kGenerationDeleted, 1, ""}, {0}, 2},
+    {"a record deleted by hand", kThreeGenerations, {kRecordDeleted, 1, "Hollowkeep record"}, {0, 1}, 1},
+    {"a generation deleted by hand between two others", kThreeGenerations, {kGenerationDeleted, 1, ""}, {0}, 1},
 };
 
 }  // namespace
@@ -196,17 +197,23 @@ TEST_F(CompositionTest, EachBackupOfAChainRestoresExactlyWhatItHeldOrIsRefusedNa
             std::string box = "box 16 Hollowkeep 0.2|This backup cannot be restored: " + folder + "\nIt needs " +
                               MissingOf(chain.damage, generations, backup) +
                               ", which is missing or was changed by hand.\nNothing was restored.";
-            EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", box, "beep 100"}), events);
+            // Refused before anything is asked.
+            EXPECT_EQ((Events{"beep 16", box, "beep 100"}), events);
             EXPECT_EQ(before, ReadHost());
         }
 
         ListedBackup listed[8];
         ASSERT_EQ(chain.listed, static_cast<size_t>(ListBackups("AUTOSAVE", listed, 8)));
         EXPECT_STREQ("AUTOSAVE", listed[0].folder);
+        // Each save's time once, by the backup taken last; here each save is newer than the one before.
+        std::vector<size_t> expected;
+        for (size_t backup = held.size(); backup-- > 0;) {
+            if (expected.empty() || CompareFileTime(&saved[expected.back()], &saved[backup]) != 0)
+                expected.push_back(backup);
+        }
         for (size_t i = 1; i < chain.listed && chain.damage.kind == kNoDamage; ++i) {
-            size_t backup = held.size() - 1 - i;
-            EXPECT_EQ("AUTOSAVE\\Earlier backups\\" + generations[backup], listed[i].folder);
-            EXPECT_EQ(0, CompareFileTime(&saved[backup], &listed[i].saved)) << listed[i].folder;
+            EXPECT_EQ("AUTOSAVE\\Earlier backups\\" + generations[expected[i]], listed[i].folder);
+            EXPECT_EQ(0, CompareFileTime(&saved[expected[i]], &listed[i].saved)) << listed[i].folder;
         }
         EXPECT_EQ(0, CompareFileTime(&saved.back(), &listed[0].saved));
     }
@@ -221,4 +228,40 @@ TEST_F(CompositionTest, ListBackupsOffersAtMostWhatIsAsked)
     ListedBackup listed[2];
     EXPECT_EQ(2, ListBackups("AUTOSAVE", listed, 2));
     EXPECT_EQ(0, ListBackups("no such folder", listed, 2));
+}
+
+// An earlier backup restored and then backed up again: the backup taken last holds older data than
+// the one before it. The list goes by the date of the data, newest first, each date once, and the
+// history knows that save as one it holds.
+TEST_F(CompositionTest, ListBackupsGoesByTheDateOfTheDataEachDateOnce)
+{
+    for (int step = 0; step < 3; ++step) {
+        Apply(kThreeGenerations[step], step);
+        BackupToFolder("AUTOSAVE");
+    }
+    std::vector<std::string> generations = ListFolder(Generations());
+    ASSERT_EQ(2u, generations.size());
+    CoreSetStamp host;
+    ReadCoreSetStamp(home.Path().c_str(), host);
+    EXPECT_TRUE(HistoryHoldsCoreSet("AUTOSAVE", host)) << "the newest backup";
+    RestoreFromFolder((Generations() + generations[1]).c_str());
+    ReadCoreSetStamp(home.Path().c_str(), host);
+    EXPECT_TRUE(HistoryHoldsCoreSet("AUTOSAVE", host)) << "the second backup";
+    BackupToFolder("AUTOSAVE");
+    generations = ListFolder(Generations());
+    ASSERT_EQ(3u, generations.size());
+
+    ListedBackup listed[8];
+    ASSERT_EQ(3, ListBackups("AUTOSAVE", listed, 8));
+    EXPECT_EQ("AUTOSAVE\\Earlier backups\\" + generations[2], listed[0].folder) << "the third save";
+    EXPECT_STREQ("AUTOSAVE", listed[1].folder) << "the second save, backed up last";
+    EXPECT_EQ("AUTOSAVE\\Earlier backups\\" + generations[0], listed[2].folder) << "the first save";
+    for (int i = 1; i < 3; ++i)
+        EXPECT_GT(CompareFileTime(&listed[i - 1].saved, &listed[i].saved), 0) << listed[i].folder;
+    ASSERT_EQ(2, ListBackups("AUTOSAVE", listed, 2));
+    EXPECT_STREQ("AUTOSAVE", listed[1].folder) << "the newest two dates of all, not of the newest two taken";
+
+    MoveLastWrite(home / "biome.qvs", 5);
+    ReadCoreSetStamp(home.Path().c_str(), host);
+    EXPECT_FALSE(HistoryHoldsCoreSet("AUTOSAVE", host)) << "a save of its own";
 }

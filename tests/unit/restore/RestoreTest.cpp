@@ -137,12 +137,28 @@ TEST_F(RestoreTest, YesPutsTheWholeBackupBackButNotTheAlbums)
     EXPECT_FALSE(Exists(home / "summer.Keepsakes"));
 }
 
-TEST_F(RestoreTest, WithoutBackupFolderNamesTheFirstCoreFileAndChangesNothing)
+// Nothing is asked: one box names the folder. Pictures alone, or a folder among the earlier backups
+// without a record, are no backup either.
+TEST_F(RestoreTest, WithoutABackupInTheFolderNothingIsAskedAndTheBoxSaysSo)
 {
-    RestoreFromFolder("AUTOSAVE");
-    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
-    EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
-    EXPECT_FALSE(Exists(Backup("")));
+    for (const std::string folder : {"empty", "pictures only", "pictures only\\Portraits"})
+        CreateDirectoryA((cwd / folder).c_str(), nullptr);
+    WriteFile(cwd / "pictures only\\Portraits\\1234.qpt", "by hand");
+    BackUpNow();
+    WriteHostFiles("saved again");
+    BackUpNow();  // the second keeps the first as a generation: the folder of earlier backups is there
+    ASSERT_TRUE(CreateDirectoryA(Backup("Earlier backups\\by hand").c_str(), nullptr));
+    WriteHostFiles("played on");
+    for (const std::string folder : {"no such folder", "empty", "pictures only", "AUTOSAVE\\Earlier backups\\by hand"}) {
+        events.clear();
+        RestoreFromFolder(folder.c_str());
+        EXPECT_EQ((Events{"beep 16", "box 16 Hollowkeep 0.2|There is no backup in " + cwd / folder + ".\nNothing was restored.",
+                          "beep 100"}),
+                  events);
+        EXPECT_EQ("played on", ReadFile(home / "biome.qvs")) << folder;
+        EXPECT_EQ(0, restoreInProgress);
+    }
+    EXPECT_FALSE(Exists(cwd / "no such folder"));
 }
 
 TEST_F(RestoreTest, BackupWithoutACoreFileChangesNothingInTheHost)
@@ -210,6 +226,7 @@ TEST_F(RestoreTest, LeftoversAreClearedByTheNextRestoreAndNeverRestored)
 
 TEST_F(RestoreTest, InsideTheQuestionASecondRestoreWaitsAndABackupRunsToItsEnd)
 {
+    BackUpNow();
     int questions = 0;
     onBox = [&](const std::string&, UINT style) {
         if (style & MB_YESNO) {
@@ -347,6 +364,9 @@ TEST_F(RestoreTest, ARestoreThatChangesNothingWritesNothingAndMakesNoFolder)
     RestoreFromFolder("AUTOSAVE");
 
     EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    const std::string same = "\nQuorvane's data is the same as this backup's: the restore would change nothing.";
+    EXPECT_EQ(same, questionText.substr(questionText.size() - std::min(questionText.size(), same.size())));
+    EXPECT_EQ(std::string::npos, questionText.find("Quorvane's data: saved")) << questionText;
     for (const char* name : CoreFiles)
         EXPECT_TRUE(IsLookalikeCopy(home / name)) << name;
     EXPECT_TRUE(IsLookalikeCopy(portraits / "1234.qpt"));
