@@ -6,6 +6,7 @@
 #include "backup/SaveWatch.h"
 #include "fileops/Stamp.h"
 #include "history/Composition.h"
+#include "history/Room.h"
 #include "operation/Feedback.h"
 #include "settings/UserSettings.h"
 
@@ -27,11 +28,25 @@ static const char kFailingTip[] = "Automatic backups failing since ";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
 static const char kFailingBalloonEnd[] = ". It tries again at the next save.";
+static const char kPausedTip[] = "Automatic backups paused: disk almost full";
+static const char kPausedTitle[] = "Automatic backups are paused";
+static const char kPausedBalloon[] =
+    "The disk of \"Automatic backups\" is almost full, even without the earlier automatic backups: Quorvane's "
+    "last save is not backed up, so that Quorvane keeps room for its own saves. Hollowkeep backs it up as soon as "
+    "there is room.";
+static const char kHistoryBackups[] = " automatic backups, ";
+static const char kHistoryOneBackup[] = " automatic backup, ";
+static const char kHistoryFree[] = " free";
+
+// What the tip tells of the automatic backups.
+enum ProtectionState { kProtectionOff, kProtectionOnNoneYet, kProtectionOnLast, kProtectionFailing, kProtectionPaused };
 
 static bool backUpEachSave = true;    // the user's setting, as the registry holds it
 static SaveWatch watch;               // the host's core set since the last tick
-static bool failing = false;          // the last automatic backup failed
+static ProtectionState protection = kProtectionOnNoneYet;
+static char lastBackupAt[kWhenSize];  // when the last automatic backup was made, as the tip shows it
 static char failingSince[kWhenSize];  // when the run of failures began, as the tip shows it
+static char failingReason[kReasonSize];
 // What the submenu showed, so that its entry restores the backup it named even if another one has
 // been made since.
 static ListedBackup shownBackups[kShownBackupCount];
@@ -76,37 +91,69 @@ static void ComposeReason(DWORD error, char reason[kReasonSize])
     ComposeText(reason, kReasonSize, text ? text : "error ", text ? "" : code);
 }
 
+// The one composition of the tip. A failure's reason comes last, so that a tip cut to the shell's
+// record loses only its end.
+static void ComposeTip(ProtectionState state, char tip[kTipSize])
+{
+    switch (state) {
+    case kProtectionOnLast:
+        ComposeText(tip, kTipSize, AppTitle, kLastBackupTip, lastBackupAt);
+        break;
+    case kProtectionFailing:
+        ComposeText(tip, kTipSize, kFailingTip, failingSince, ": ");
+        AppendText(tip, kTipSize, failingReason);
+        break;
+    case kProtectionPaused:
+        ComposeText(tip, kTipSize, kPausedTip, "");
+        break;
+    case kProtectionOff:
+    case kProtectionOnNoneYet:
+        ComposeText(tip, kTipSize, AppTitle, "");
+        break;
+    }
+}
+
+static void ShowProtection(TrayIcon& trayIcon, ProtectionState state)
+{
+    protection = state;
+    char tip[kTipSize];
+    ComposeTip(state, tip);
+    trayIcon.SetTip(tip);
+}
+
 static void TellBackedUp(TrayIcon& trayIcon)
 {
-    char clock[kWhenSize], tip[kTipSize];
-    ComposeNow(clock);
-    ComposeText(tip, sizeof tip, AppTitle, kLastBackupTip, clock);
-    trayIcon.SetTip(tip);
-    failing = false;
+    ComposeNow(lastBackupAt);
+    ShowProtection(trayIcon, kProtectionOnLast);
 }
 
 // Told without the focus, for a player in a full-screen game: the tip, and a balloon once for a run
-// of failures. The reason comes last, so that a tip cut to the shell's record loses only its end.
+// of failures.
 static void TellFailure(TrayIcon& trayIcon, DWORD error)
 {
-    char reason[kReasonSize], tip[kTipSize];
-    ComposeReason(error, reason);
-    bool first = !failing;
+    ComposeReason(error, failingReason);
+    bool first = protection != kProtectionFailing;
     if (first)
         ComposeNow(failingSince);
-    failing = true;
-    ComposeText(tip, sizeof tip, kFailingTip, failingSince, ": ");
-    AppendText(tip, sizeof tip, reason);
-    trayIcon.SetTip(tip);
+    ShowProtection(trayIcon, kProtectionFailing);
     if (first) {
         char balloon[2 * kTipSize];
-        ComposeText(balloon, sizeof balloon, kFailingBalloon, reason, kFailingBalloonEnd);
+        ComposeText(balloon, sizeof balloon, kFailingBalloon, failingReason, kFailingBalloonEnd);
         trayIcon.ShowBalloon(kFailingTitle, balloon);
     }
 }
 
+// As a failure is told: the tip, and one balloon for a run of such saves.
+static void TellPaused(TrayIcon& trayIcon)
+{
+    bool first = protection != kProtectionPaused;
+    ShowProtection(trayIcon, kProtectionPaused);
+    if (first)
+        trayIcon.ShowBalloon(kPausedTitle, kPausedBalloon);
+}
+
 // The same backup as Quick Backup's, into the automatic folder, without a sound or a box. A torn
-// one is tried again once the save settles anew; a failed one at the next save.
+// one is tried again once the save settles anew; a failed or paused one about once a minute.
 static void BackUpTheSave(TrayIcon& trayIcon)
 {
     trayIcon.SetIcon(BusyIcon);
@@ -116,8 +163,12 @@ static void BackUpTheSave(TrayIcon& trayIcon)
         TellBackedUp(trayIcon);
         break;
     case kQuietBackupFailed:
-        NoteFailedBackup(watch);
+        NoteFailedBackup(watch, GetTickCount());
         TellFailure(trayIcon, QuietBackupError());
+        break;
+    case kQuietBackupPaused:
+        NoteFailedBackup(watch, GetTickCount());
+        TellPaused(trayIcon);
         break;
     case kQuietBackupTorn:
     case kQuietBackupBusy:
@@ -152,21 +203,57 @@ void StartAutomaticBackups(HWND window, HMENU popupMenu)
     ApplyBackUpEachSave(window, popupMenu);
 }
 
-// A tip of failures no longer holds once nothing is watched: it is put back.
+// A tip of failures or of a pause no longer holds once nothing is watched: it is put back.
 void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
 {
     backUpEachSave = !backUpEachSave;
     WriteBackUpEachSave(backUpEachSave);
     ApplyBackUpEachSave(window, popupMenu);
-    if (!backUpEachSave && failing) {
-        failing = false;
-        trayIcon.SetTip(AppTitle);
+    if (!backUpEachSave && (protection == kProtectionFailing || protection == kProtectionPaused))
+        ShowProtection(trayIcon, kProtectionOff);
+}
+
+static const size_t kSizeTextSize = 16;
+
+// Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
+// 10 units).
+static void FormatBytes(ULONGLONG bytes, char text[kSizeTextSize])
+{
+    static const char* const kUnits[] = {" KB", " MB", " GB", " TB"};
+    const int unitCount = sizeof kUnits / sizeof kUnits[0];
+    ULONGLONG unitBytes = 1024;
+    int unit = 0;
+    while (unit + 1 < unitCount && bytes >= 1024 * unitBytes) {
+        unitBytes *= 1024;
+        ++unit;
+    }
+    ULONGLONG tenths = (bytes * 10 + unitBytes / 2) / unitBytes;
+    char whole[CountTextSize], tenth[CountTextSize];
+    FormatCount(static_cast<int>(tenths / 10), whole);
+    FormatCount(static_cast<int>(tenths % 10), tenth);
+    if (tenths < 100 && tenths % 10)
+        ComposeText(text, kSizeTextSize, whole, ".", tenth);
+    else
+        ComposeText(text, kSizeTextSize, whole, "");
+    AppendText(text, kSizeTextSize, kUnits[unit]);
+}
+
+void ComposeHistoryLine(const HistorySize& history, const ULONGLONG* freeBytes, char* line, size_t size)
+{
+    char count[CountTextSize], bytes[kSizeTextSize];
+    FormatCount(static_cast<int>(history.backups), count);
+    FormatBytes(history.bytes, bytes);
+    ComposeText(line, size, count, history.backups == 1 ? kHistoryOneBackup : kHistoryBackups, bytes);
+    if (freeBytes) {
+        FormatBytes(*freeBytes, bytes);
+        AppendText(line, size, ", ", bytes, kHistoryFree);
     }
 }
 
-// Newest first; with none, one grayed entry says so.
+// The history's size first, then the backups newest first; with none, one grayed entry says so.
 void FillAutomaticMenu(HMENU menu)
 {
+    DeleteMenu(menu, IDM_AUTOMATIC_HISTORY, MF_BYCOMMAND);
     for (UINT id = IDM_AUTOMATIC_BACKUP; id <= IDM_AUTOMATIC_BACKUP_LAST; ++id)
         DeleteMenu(menu, id, MF_BYCOMMAND);
     shownCount = ListBackups(kAutomaticFolder, shownBackups, kShownBackupCount);
@@ -176,8 +263,18 @@ void FillAutomaticMenu(HMENU menu)
         ComposeText(label, sizeof label, kEntryStarts[k], when);
         InsertMenuA(menu, k, MF_BYPOSITION | MF_STRING, IDM_AUTOMATIC_BACKUP + k, label);
     }
-    if (shownCount == 0)
+    if (shownCount == 0) {
         InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_BACKUP, kNoAutomaticBackup);
+        return;
+    }
+    // Read from the records and the volume: the menu opens without reading a copy.
+    HistorySize history;
+    MeasureHistory(kAutomaticPrefix, history);
+    ULONGLONG freeBytes;
+    bool freeKnown = ReadFreeBytes(kAutomaticPrefix, freeBytes);
+    char line[kTipSize];
+    ComposeHistoryLine(history, freeKnown ? &freeBytes : nullptr, line, sizeof line);
+    InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_HISTORY, line);
 }
 
 // Copied out: the menu may be opened again, and filled anew, while the restore asks.

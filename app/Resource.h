@@ -10,6 +10,7 @@
 #define IDM_AUTOMATIC_BACKUP 310
 #define IDM_AUTOMATIC_BACKUP_LAST 319
 #define IDM_EARLIER_AUTOMATIC 320
+#define IDM_AUTOMATIC_HISTORY 321  // the grayed line of what the automatic backups hold
 #define IDM_EXIT 500
 
 // The resource script names these resources with the same bare words.

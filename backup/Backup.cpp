@@ -7,11 +7,13 @@
 #include "fileops/Staging.h"
 #include "history/History.h"
 #include "history/Layout.h"
+#include "history/Room.h"
 #include "history/Thinning.h"
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"
 #include "operation/Feedback.h"
 #include "operation/OperationLock.h"
+#include "settings/UserSettings.h"
 
 int backupInProgress = 0;
 
@@ -46,6 +48,8 @@ struct BackupRun {
     bool untorn;          // a quiet run checks the host's core set before and after
     CoreSetStamp before;  // read before the first copy
     bool torn;
+    bool paused;          // a quiet run found no room above the floor
+    ULONGLONG floor;      // of a quiet run: the free space it leaves on the folder's disk
 };
 
 // Where the new generation keeps what an area's copies replace: none when the folder held no
@@ -82,6 +86,37 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
     return nullptr;
 }
 
+static const ULONGLONG kMiB = 1024 * 1024;
+static const ULONGLONG kLeastFloor = 1024 * kMiB;
+static const ULONGLONG kFloorCoreSets = 4;       // room for the host's next saves
+static const ULONGLONG kClusterBytes = 4096;      // what a file takes at least, on most volumes
+static const ULONGLONG kHistoryFileBytes = 65536;  // the generation's record and journal
+
+static ULONGLONG CoreSetBytes(const CoreSetStamp& coreSet, ULONGLONG roundTo)
+{
+    ULONGLONG bytes = 0;
+    for (int i = 0; i < CoreFileCount; ++i) {
+        ULONGLONG size = (static_cast<ULONGLONG>(coreSet.sizeHigh[i]) << 32) | coreSet.sizeLow[i];
+        bytes += (size + roundTo - 1) / roundTo * roundTo;
+    }
+    return bytes;
+}
+
+static ULONGLONG FloorBytes(const CoreSetStamp& coreSet)
+{
+    ULONGLONG chosen = ReadUserSetting(kKeepFreeMiB) * kMiB;
+    ULONGLONG forSaves = kFloorCoreSets * CoreSetBytes(coreSet, 1);
+    return chosen ? chosen : (forSaves > kLeastFloor ? forSaves : kLeastFloor);
+}
+
+// What a quiet backup adds to its disk at most while it copies: the core set staged whole beside
+// its earlier copies, and the history's own files. A replaced copy moves into the generation, which
+// takes no new room.
+static ULONGLONG BytesToWrite(const CoreSetStamp& coreSet)
+{
+    return CoreSetBytes(coreSet, kClusterBytes) + kHistoryFileBytes;
+}
+
 // Every copy the backup makes, once the folder's history is settled: pictures, lineage files, the
 // core set and albums, each replaced copy kept in the new generation; then that generation
 // finished (or the backup undone, when torn), and the history thinned. Returns the core file that
@@ -98,6 +133,10 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
             run.torn = true;
             return nullptr;
         }
+        run.floor = FloorBytes(run.before);
+        run.paused = !MakeRoom(run.prefix, run.floor, BytesToWrite(run.before));
+        if (run.paused)
+            return nullptr;
     }
     if (!BeginGeneration(run.prefix, run.generation))
         return nullptr;
@@ -114,6 +153,9 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     if (!FinishGeneration(run.prefix, run.generation) && !failedCoreFile)
         failedCoreFile = CoreFiles[0];
     ThinHistory(run.prefix);
+    // What the estimate did not know of (pictures, lineage files, albums) may have taken the floor.
+    if (run.untorn)
+        MakeRoom(run.prefix, run.floor, 0);
     return failedCoreFile;
 }
 
@@ -186,6 +228,8 @@ QuietBackupOutcome BackupQuietly(const char* folder)
     QuietBackupOutcome outcome = kQuietBackupDone;
     if (run.torn)
         outcome = kQuietBackupTorn;
+    else if (run.paused)
+        outcome = kQuietBackupPaused;
     else if (failedCoreFile || CopyFailureCount() > 0)
         outcome = kQuietBackupFailed;
     quietBackupError = outcome == kQuietBackupFailed ? FirstCopyFailureError() : 0;

@@ -13,9 +13,13 @@ enum QuietBackupOutcome {
     kQuietBackupFailed,  // FirstCopyFailure() names the file, QuietBackupError() says why
     kQuietBackupTorn,    // a core file changed while it was copied: undone, the folder as before
     kQuietBackupBusy,    // another operation runs here or in another copy: nothing done
+    kQuietBackupPaused,  // even without its earlier backups the disk would fall below the floor of
+                         // free space: nothing written, nothing removed
 };
 // The same backup as BackupToFolder, but silent, and a core set that changed on the host while it
-// was copied (by size or last-write time) does not count: the backup is undone.
+// was copied (by size or last-write time) does not count: the backup is undone. It keeps the floor
+// of free space (the "Keep Free MiB" setting) on its disk, giving up the oldest earlier backups of
+// the folder first.
 QuietBackupOutcome BackupQuietly(const char* folder);
 // The system's error code of the first failure of the last quiet backup, or 0.
 DWORD QuietBackupError();

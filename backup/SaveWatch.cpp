@@ -33,22 +33,26 @@ static bool HeldBy(const CoreSetStamp& host, const CoreSetStamp& copies)
 void StartWatch(SaveWatch& watch, const char* folderPrefix)
 {
     ReadCoreSetStamp(folderPrefix, watch.backedUp);
-    watch.failed = CoreSetStamp();
+    watch.retrying = false;
     watch.seenOnce = false;
 }
 
-void NoteFailedBackup(SaveWatch& watch)
+void NoteFailedBackup(SaveWatch& watch, DWORD now)
 {
-    watch.failed = watch.lastSeen;
+    watch.retrying = true;
+    watch.retryAt = now + kRetryMilliseconds;
 }
 
 SaveWatchDecision DecideBackup(const SaveWatch& watch, DWORD now, bool on, bool operationBusy)
 {
     const CoreSetStamp& seen = watch.lastSeen;
-    if (!on || !watch.seenOnce || !seen.whole || HeldBy(seen, watch.backedUp) || SameCoreSetStamp(seen, watch.failed))
+    if (!on || !watch.seenOnce || !seen.whole || HeldBy(seen, watch.backedUp))
+        return kWatchIdle;
+    // Signed, so that a retry due just past GetTickCount's wrap is due.
+    if (watch.retrying && static_cast<LONG>(now - watch.retryAt) < 0)
         return kWatchIdle;
     // Unsigned, so that GetTickCount's wrap after 49 days does not matter.
-    if (now - watch.lastChange < kSettleMilliseconds)
+    if (!watch.retrying && now - watch.lastChange < kSettleMilliseconds)
         return kWatchSettling;
     return operationBusy ? kWatchNotNow : kWatchBackUpNow;
 }
@@ -63,6 +67,7 @@ SaveWatchDecision WatchTick(SaveWatch& watch, DWORD now, bool on, bool operation
         watch.lastSeen = seen;
         watch.lastChange = now;
         watch.seenOnce = true;
+        watch.retrying = false;
     }
     return DecideBackup(watch, now, on, operationBusy);
 }

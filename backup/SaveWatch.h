@@ -6,6 +6,7 @@
 #include <windows.h>
 
 const DWORD kSettleMilliseconds = 10000;  // a save unchanged this long is whole
+const DWORD kRetryMilliseconds = 60000;  // a save whose backup failed or paused is tried again this often
 
 // What the watch remembers between ticks: no listing, only stamps and a tick count.
 struct SaveWatch {
@@ -13,7 +14,8 @@ struct SaveWatch {
     CoreSetStamp lastSeen;  // the host's core set at the last tick
     DWORD lastChange;       // GetTickCount() of the tick that first saw lastSeen
     CoreSetStamp backedUp;  // the automatic folder's core copies
-    CoreSetStamp failed;    // the save whose backup failed: tried again only once it changes
+    bool retrying;          // the last backup of the save in lastSeen failed or paused
+    DWORD retryAt;          // GetTickCount() at which it is tried again
 };
 
 enum SaveWatchDecision {
@@ -26,8 +28,8 @@ enum SaveWatchDecision {
 // At the start and after each backup: what the backup folder (a prefix) holds now, no failure, and
 // a quiet period anew.
 void StartWatch(SaveWatch& watch, const char* folderPrefix);
-// The save just backed up failed: it waits for the next save.
-void NoteFailedBackup(SaveWatch& watch);
+// The save just backed up failed, or paused: tried again kRetryMilliseconds after now while it still differs.
+void NoteFailedBackup(SaveWatch& watch, DWORD now);
 // One tick: reads the four core files' attributes (no folder walk) and decides. Turned off, it reads
 // nothing.
 SaveWatchDecision WatchTick(SaveWatch& watch, DWORD now, bool on, bool operationBusy);

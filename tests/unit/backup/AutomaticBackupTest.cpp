@@ -2,6 +2,7 @@
 #include "backup/Backup.h"
 #include "backup/SaveWatch.h"
 #include "fileops/Staging.h"
+#include "history/Room.h"
 #include "host/HostFiles.h"
 #include "settings/UserSettings.h"
 
@@ -33,27 +34,33 @@ TEST(DecideBackup, BacksUpOnlyASettledSaveThatTheNewestBackupDoesNotHold)
     oneLonger.sizeLow[2] = 101;
     struct Case {
         const char* what;
-        CoreSetStamp seen, backedUp, failed;
+        CoreSetStamp seen, backedUp;
+        bool retrying;
+        DWORD retryAt;
         bool seenOnce;
         DWORD lastChange, now;
         bool on, busy;
         SaveWatchDecision expected;
     } cases[] = {
-        {"settled and different", save, Stamp(100, 400), {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"settled, no backup yet", save, {}, {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"one file longer than its copy", oneLonger, save, {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"still changing", save, Stamp(100, 400), {}, true, 0, 9999, true, false, kWatchSettling},
-        {"settled across the tick count's wrap", save, {}, {}, true, 0xFFFFF000, 0x2000, true, false, kWatchBackUpNow},
-        {"same as the newest backup", save, save, {}, true, 0, 10000, true, false, kWatchIdle},
-        {"copies of a FAT volume, 2 s coarser", save, Stamp(100, 502), {}, true, 0, 10000, true, false, kWatchIdle},
-        {"copies 3 s older", save, Stamp(100, 497), {}, true, 0, 10000, true, false, kWatchBackUpNow},
-        {"a core file missing", oneMissing, {}, {}, true, 0, 10000, true, false, kWatchIdle},
-        {"turned off", save, {}, {}, true, 0, 10000, false, false, kWatchIdle},
-        {"another operation running", save, {}, {}, true, 0, 10000, true, true, kWatchNotNow},
-        {"another operation, still changing", save, {}, {}, true, 0, 5000, true, true, kWatchSettling},
-        {"nothing read yet", save, {}, {}, false, 0, 10000, true, false, kWatchIdle},
-        {"the save whose backup failed", save, {}, save, true, 0, 10000, true, false, kWatchIdle},
-        {"a save after the one that failed", save, {}, Stamp(100, 400), true, 0, 10000, true, false, kWatchBackUpNow},
+        {"settled and different", save, Stamp(100, 400), false, 0, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"settled, no backup yet", save, {}, false, 0, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"one file longer than its copy", oneLonger, save, false, 0, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"still changing", save, Stamp(100, 400), false, 0, true, 0, 9999, true, false, kWatchSettling},
+        {"settled across the tick count's wrap", save, {}, false, 0, true, 0xFFFFF000, 0x2000, true, false, kWatchBackUpNow},
+        {"same as the newest backup", save, save, false, 0, true, 0, 10000, true, false, kWatchIdle},
+        {"copies of a FAT volume, 2 s coarser", save, Stamp(100, 502), false, 0, true, 0, 10000, true, false, kWatchIdle},
+        {"copies 3 s older", save, Stamp(100, 497), false, 0, true, 0, 10000, true, false, kWatchBackUpNow},
+        {"a core file missing", oneMissing, {}, false, 0, true, 0, 10000, true, false, kWatchIdle},
+        {"turned off", save, {}, false, 0, true, 0, 10000, false, false, kWatchIdle},
+        {"another operation running", save, {}, false, 0, true, 0, 10000, true, true, kWatchNotNow},
+        {"another operation, still changing", save, {}, false, 0, true, 0, 5000, true, true, kWatchSettling},
+        {"nothing read yet", save, {}, false, 0, false, 0, 10000, true, false, kWatchIdle},
+        {"failed or paused, before its retry", save, {}, true, 70000, true, 0, 69999, true, false, kWatchIdle},
+        {"failed or paused, its retry due", save, {}, true, 70000, true, 0, 70000, true, false, kWatchBackUpNow},
+        {"a retry due while another runs", save, {}, true, 70000, true, 0, 80000, true, true, kWatchNotNow},
+        {"a retry due past the wrap", save, {}, true, 0xFFFFF000, true, 0, 0x1000, true, false, kWatchBackUpNow},
+        {"a retry due past the wrap, before it", save, {}, true, 0x1000, true, 0, 0xFFFFF000, true, false, kWatchIdle},
+        {"a retry of a save the backup holds", save, save, true, 70000, true, 0, 80000, true, false, kWatchIdle},
     };
     for (const Case& c : cases) {
         SaveWatch watch = {};
@@ -61,7 +68,8 @@ TEST(DecideBackup, BacksUpOnlyASettledSaveThatTheNewestBackupDoesNotHold)
         watch.lastSeen = c.seen;
         watch.lastChange = c.lastChange;
         watch.backedUp = c.backedUp;
-        watch.failed = c.failed;
+        watch.retrying = c.retrying;
+        watch.retryAt = c.retryAt;
         EXPECT_EQ(c.expected, DecideBackup(watch, c.now, c.on, c.busy)) << c.what;
     }
 }
@@ -115,6 +123,14 @@ TEST_F(AutomaticBackupTest, WatchReadsTheCoreSetEachTickAndWaitsForItToSettle)
     EXPECT_EQ(kWatchIdle, WatchTick(watch, 60000, true, false));
     WriteFile(home / "The Roster", "core The Roster, saved again");
     EXPECT_EQ(kWatchIdle, WatchTick(watch, 61000, false, false)) << "turned off";
+
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 80000, true, false));
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 91000, true, false));
+    NoteFailedBackup(watch, 91000);
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 96000, true, false)) << "failed or paused: not before its retry";
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 91000 + kRetryMilliseconds, true, false)) << "its retry";
+    MoveLastWrite(home / "biome.qvs", 5);
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 152000, true, false)) << "a new save settles as ever";
 }
 
 TEST_F(AutomaticBackupTest, BackupIsSilentAndKeepsTheEarlierOneAsAGeneration)
@@ -130,6 +146,15 @@ TEST_F(AutomaticBackupTest, BackupIsSilentAndKeepsTheEarlierOneAsAGeneration)
     ASSERT_EQ(1u, generations.size());
     EXPECT_EQ("core The Barrow", ReadFile(Automatic("Earlier backups\\" + generations[0] + "\\The Barrow")));
     EXPECT_FALSE(Exists(cwd / "AUTOSAVE"));
+
+    // What the history holds, by its records: the newest core set and the copy the generation keeps.
+    HistorySize history;
+    MeasureHistory(kAutomaticPrefix, history);
+    EXPECT_EQ(2u, history.backups);
+    ULONGLONG bytes = std::string("core The Barrow").size();
+    for (const char* name : CoreFiles)
+        bytes += ReadFile(Automatic(name)).size();
+    EXPECT_EQ(bytes, history.bytes);
 }
 
 // A host that saves while the backup copies: the core set read after staging differs from the one
