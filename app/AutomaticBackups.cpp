@@ -27,7 +27,7 @@ static const char kLastBackupTip[] = " - last automatic backup ";
 static const char kFailingTip[] = "Automatic backups failing since ";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
-static const char kFailingBalloonEnd[] = ". It tries again at the next save.";
+static const char kFailingBalloonEnd[] = ". It tries again in about a minute, and at the next save.";
 static const char kPausedTip[] = "Automatic backups paused: disk almost full";
 static const char kPausedTitle[] = "Automatic backups are paused";
 static const char kPausedBalloon[] =
@@ -46,7 +46,7 @@ static SaveWatch watch;               // the host's core set since the last tick
 static ProtectionState protection = kProtectionOnNoneYet;
 static char lastBackupAt[kWhenSize];  // when the last automatic backup was made, as the tip shows it
 static char failingSince[kWhenSize];  // when the run of failures began, as the tip shows it
-static char failingReason[kReasonSize];
+static char failingReason[kReasonSize];  // why the last one failed, as the tip shows it
 // What the submenu showed, so that its entry restores the backup it named even if another one has
 // been made since.
 static ListedBackup shownBackups[kShownBackupCount];
