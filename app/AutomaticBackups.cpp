@@ -8,6 +8,7 @@
 #include "fileops/Stamp.h"
 #include "history/Chain.h"
 #include "history/Composition.h"
+#include "history/Room.h"
 #include "operation/Feedback.h"
 #include "settings/UserSettings.h"
 
@@ -32,6 +33,14 @@ static const char kPausedTip[] = "Automatic backups paused: disk almost full";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
 static const char kFailingBalloonEnd[] = ". It tries again about once a minute.";
+static const char kPausedTitle[] = "Automatic backups are paused";
+static const char kPausedBalloon[] =
+    "The disk of \"Automatic backups\" is almost full, even without the earlier automatic backups: Quorvane's "
+    "last save is not backed up, so that Quorvane keeps room for its own saves. Hollowkeep backs it up as soon as "
+    "there is room.";
+static const char kHistoryBackups[] = " automatic backups, ";
+static const char kHistoryOneBackup[] = " automatic backup, ";
+static const char kHistoryFree[] = " free";
 
 // What the tip tells of the automatic backups.
 enum ProtectionState { kProtectionOff, kProtectionOnNoneYet, kProtectionOnLast, kProtectionFailing, kProtectionPaused };
@@ -43,6 +52,7 @@ static SaveWatch watch;                  // the host's core set since the last t
 static bool failing = false;             // the last automatic backup failed
 static char failingSince[kWhenSize];     // when the run of failures began, as the tip shows it
 static char failingReason[kReasonSize];  // why the last one failed
+static bool paused = false;              // the last one found no room above the floor of free space
 // What the submenu showed, so that its entry restores the backup it named even if another one has
 // been made since.
 static ListedBackup shownBackups[kShownBackupCount];
@@ -136,6 +146,8 @@ static void ShowProtection(TrayIcon& trayIcon)
         state = kProtectionOff;
     else if (failing)
         state = kProtectionFailing;
+    else if (paused)
+        state = kProtectionPaused;
     else if (ReadBackupTime(kAutomaticPrefix, taken))
         state = kProtectionOnLast;
     char tip[kTipSize];
@@ -152,6 +164,7 @@ static void TellFailure(TrayIcon& trayIcon, DWORD error)
     if (first)
         ComposeNow(failingSince);
     failing = true;
+    paused = false;
     ShowProtection(trayIcon);
     if (first) {
         char balloon[2 * kTipSize];
@@ -160,14 +173,25 @@ static void TellFailure(TrayIcon& trayIcon, DWORD error)
     }
 }
 
-// A torn backup is tried again once the save settles anew; a failed one after a while, or at the
-// next save; one the user stopped, at the next save.
+// As a failure is told: the tip, and one balloon for a run of such saves.
+static void TellPaused(TrayIcon& trayIcon)
+{
+    bool first = !paused;
+    paused = true;
+    failing = false;
+    ShowProtection(trayIcon);
+    if (first)
+        trayIcon.ShowBalloon(kPausedTitle, kPausedBalloon);
+}
+
+// A torn backup is tried again once the save settles anew; a failed or paused one about once a
+// minute, or at the next save; one the user stopped, at the next save.
 static void TellOutcome(TrayIcon& trayIcon, QuietBackupOutcome outcome)
 {
     switch (outcome) {
     case kQuietBackupDone:
         StartWatch(watch, kAutomaticPrefix);
-        failing = false;
+        failing = paused = false;
         ShowProtection(trayIcon);
         break;
     case kQuietBackupFailed:
@@ -176,6 +200,10 @@ static void TellOutcome(TrayIcon& trayIcon, QuietBackupOutcome outcome)
         break;
     case kQuietBackupStopped:
         NoteSaveHeld(watch);
+        break;
+    case kQuietBackupPaused:
+        NoteFailedBackup(watch, GetTickCount());
+        TellPaused(trayIcon);
         break;
     case kQuietBackupTorn:
     case kQuietBackupBusy:
@@ -196,8 +224,8 @@ static void BackUpTheSave(TrayIcon& trayIcon)
     // the submenu twice.
     if (HistoryHoldsCoreSet(kAutomaticFolder, watch.lastSeen)) {
         NoteSaveHeld(watch);
-        if (failing) {
-            failing = false;
+        if (failing || paused) {
+            failing = paused = false;
             ShowProtection(trayIcon);
         }
         return;
@@ -252,20 +280,58 @@ void StartAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
     ShowProtection(trayIcon);
 }
 
-// A run of failures no longer holds once nothing is watched: the next failure is told anew.
+// A run of failures or pauses no longer holds once nothing is watched: the next one is told anew.
 void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
 {
     backUpEachSave = !backUpEachSave;
     WriteBackUpEachSave(backUpEachSave);
     ApplyBackUpEachSave(window, popupMenu);
     if (!backUpEachSave)
-        failing = false;
+        failing = paused = false;
     ShowProtection(trayIcon);
 }
 
-// Newest first; with none, one grayed entry says so.
+static const size_t kSizeTextSize = 16;
+
+// Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
+// 10 units).
+static void FormatBytes(ULONGLONG bytes, char text[kSizeTextSize])
+{
+    static const char* const kUnits[] = {" KB", " MB", " GB", " TB"};
+    const int unitCount = sizeof kUnits / sizeof kUnits[0];
+    ULONGLONG unitBytes = 1024;
+    int unit = 0;
+    while (unit + 1 < unitCount && bytes >= 1024 * unitBytes) {
+        unitBytes *= 1024;
+        ++unit;
+    }
+    ULONGLONG tenths = (bytes * 10 + unitBytes / 2) / unitBytes;
+    char whole[CountTextSize], tenth[CountTextSize];
+    FormatCount(static_cast<int>(tenths / 10), whole);
+    FormatCount(static_cast<int>(tenths % 10), tenth);
+    if (tenths < 100 && tenths % 10)
+        ComposeText(text, kSizeTextSize, whole, ".", tenth);
+    else
+        ComposeText(text, kSizeTextSize, whole, "");
+    AppendText(text, kSizeTextSize, kUnits[unit]);
+}
+
+void ComposeHistoryLine(const HistorySize& history, const ULONGLONG* freeBytes, char* line, size_t size)
+{
+    char count[CountTextSize], bytes[kSizeTextSize];
+    FormatCount(static_cast<int>(history.backups), count);
+    FormatBytes(history.bytes, bytes);
+    ComposeText(line, size, count, history.backups == 1 ? kHistoryOneBackup : kHistoryBackups, bytes);
+    if (freeBytes) {
+        FormatBytes(*freeBytes, bytes);
+        AppendText(line, size, ", ", bytes, kHistoryFree);
+    }
+}
+
+// The history's size first, then the backups newest first; with none, one grayed entry says so.
 void FillAutomaticMenu(HMENU menu)
 {
+    DeleteMenu(menu, IDM_AUTOMATIC_HISTORY, MF_BYCOMMAND);
     for (UINT id = IDM_AUTOMATIC_BACKUP; id <= IDM_AUTOMATIC_BACKUP_LAST; ++id)
         DeleteMenu(menu, id, MF_BYCOMMAND);
     shownCount = ListBackups(kAutomaticFolder, shownBackups, kShownBackupCount);
@@ -275,8 +341,18 @@ void FillAutomaticMenu(HMENU menu)
         ComposeText(label, sizeof label, kEntryStarts[k], when);
         InsertMenuA(menu, k, MF_BYPOSITION | MF_STRING, IDM_AUTOMATIC_BACKUP + k, label);
     }
-    if (shownCount == 0)
+    if (shownCount == 0) {
         InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_BACKUP, kNoAutomaticBackup);
+        return;
+    }
+    // Read from the records and the volume: the menu opens without reading a copy.
+    HistorySize history;
+    MeasureHistory(kAutomaticPrefix, history);
+    ULONGLONG freeBytes;
+    bool freeKnown = ReadFreeBytes(kAutomaticPrefix, freeBytes);
+    char line[kTipSize];
+    ComposeHistoryLine(history, freeKnown ? &freeBytes : nullptr, line, sizeof line);
+    InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_HISTORY, line);
 }
 
 // Copied out: the menu may be opened again, and filled anew, while the restore asks.

@@ -3,6 +3,7 @@
 #pragma once
 #include "TrayIcon.h"
 #include "fileops/PathBuffer.h"
+#include "history/Room.h"
 
 #include <windows.h>
 
@@ -18,6 +19,8 @@ void WatchForSaves(TrayIcon& trayIcon, bool operationBusy);
 bool InAutomaticFolder(const char* folder);
 // The submenu's entries, listed as it opens.
 void FillAutomaticMenu(HMENU menu);
+// Its first line: "57 automatic backups, 1.2 GB, 38 GB free"; without freeBytes, no free part.
+void ComposeHistoryLine(const HistorySize& history, const ULONGLONG* freeBytes, char* line, size_t size);
 // The backup of the k-th entry: the one the submenu showed, for a choice made in it, or else the
 // k-th newest now. False when there is none.
 bool AutomaticBackupFolder(int k, bool chosenInMenu, char folder[PathBufferSize]);

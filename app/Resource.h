@@ -10,6 +10,7 @@
 #define IDM_AUTOMATIC_BACKUP 310
 #define IDM_AUTOMATIC_BACKUP_LAST 319
 #define IDM_EARLIER_AUTOMATIC 320
+#define IDM_AUTOMATIC_HISTORY 321  // the grayed line of what the automatic backups hold
 #define IDM_START_WITH_WINDOWS 330
 // Put first in the menu only while an operation copies.
 #define IDM_STOP_BACKING_UP 400

@@ -11,11 +11,13 @@
 #include "history/Chain.h"
 #include "history/History.h"
 #include "history/Layout.h"
+#include "history/Room.h"
 #include "history/Thinning.h"
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"
 #include "operation/Feedback.h"
 #include "operation/OperationLock.h"
+#include "settings/UserSettings.h"
 
 #include <cstring>
 
@@ -62,6 +64,8 @@ struct BackupRun {
     bool stopped;
     bool folderMade;      // the backup made the folder itself
     FolderBefore found;   // for a folder that held no backup
+    bool paused;          // a quiet run found no room above the floor
+    ULONGLONG floor;      // of a quiet run: the free space it leaves on the folder's disk
 };
 
 // Seen between two files, or between two steps of the backup; once seen, it stays.
@@ -168,6 +172,37 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
     return nullptr;
 }
 
+static const ULONGLONG kMiB = 1024 * 1024;
+static const ULONGLONG kLeastFloor = 1024 * kMiB;
+static const ULONGLONG kFloorCoreSets = 4;       // room for the host's next saves
+static const ULONGLONG kClusterBytes = 4096;      // what a file takes at least, on most volumes
+static const ULONGLONG kHistoryFileBytes = 65536;  // the generation's record and journal
+
+static ULONGLONG CoreSetBytes(const CoreSetStamp& coreSet, ULONGLONG roundTo)
+{
+    ULONGLONG bytes = 0;
+    for (int i = 0; i < CoreFileCount; ++i) {
+        ULONGLONG size = (static_cast<ULONGLONG>(coreSet.sizeHigh[i]) << 32) | coreSet.sizeLow[i];
+        bytes += (size + roundTo - 1) / roundTo * roundTo;
+    }
+    return bytes;
+}
+
+static ULONGLONG FloorBytes(const CoreSetStamp& coreSet)
+{
+    ULONGLONG chosen = ReadUserSetting(kKeepFreeMiB) * kMiB;
+    ULONGLONG forSaves = kFloorCoreSets * CoreSetBytes(coreSet, 1);
+    return chosen ? chosen : (forSaves > kLeastFloor ? forSaves : kLeastFloor);
+}
+
+// What a quiet backup adds to its disk at most while it copies: the core set staged whole beside
+// its earlier copies, and the history's own files. A replaced copy moves into the generation, which
+// takes no new room.
+static ULONGLONG BytesToWrite(const CoreSetStamp& coreSet)
+{
+    return CoreSetBytes(coreSet, kClusterBytes) + kHistoryFileBytes;
+}
+
 // Every copy the backup makes, once the folder's history is settled: pictures, lineage files, the
 // core set and albums, each replaced copy kept in the new generation; then that generation
 // finished (or the backup undone, when torn or stopped), and the history thinned. Returns the
@@ -185,6 +220,10 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
             run.torn = true;
             return nullptr;
         }
+        run.floor = FloorBytes(run.before);
+        run.paused = !MakeRoom(run.prefix, run.floor, BytesToWrite(run.before));
+        if (run.paused)
+            return nullptr;
     }
     if (!BeginGeneration(run.prefix, run.generation))
         return nullptr;
@@ -205,6 +244,9 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     if (!FinishGeneration(run.prefix, run.generation) && !failedCoreFile)
         failedCoreFile = CoreFiles[0];
     ThinHistory(run.prefix);
+    // What the estimate did not know of (pictures, lineage files, albums) may have taken the floor.
+    if (run.untorn)
+        MakeRoom(run.prefix, run.floor, 0);
     return failedCoreFile;
 }
 
@@ -324,6 +366,8 @@ QuietBackupOutcome EndQuietBackup()
         outcome = kQuietBackupStopped;
     else if (quietJob.run.torn)
         outcome = kQuietBackupTorn;
+    else if (quietJob.run.paused)
+        outcome = kQuietBackupPaused;
     else if (quietJob.failedCoreFile || CopyFailureCount() > 0)
         outcome = kQuietBackupFailed;
     quietBackupError = outcome == kQuietBackupFailed ? FirstCopyFailureError() : 0;

@@ -22,9 +22,13 @@ enum QuietBackupOutcome {
     kQuietBackupTorn,    // a core file changed while it was copied: undone, the folder as before
     kQuietBackupBusy,    // another operation runs here or in another copy: nothing done
     kQuietBackupStopped, // asked to stop: undone, the folder as before
+    kQuietBackupPaused,  // even without its earlier backups the disk would fall below the floor of
+                         // free space: nothing written, nothing removed
 };
 // The same backup as BackupToFolder, but silent, and a core set that changed on the host while it
-// was copied (by size or last-write time) does not count: the backup is undone.
+// was copied (by size or last-write time) does not count: the backup is undone. It keeps the floor
+// of free space (the "Keep Free MiB" setting) on its disk, giving up the oldest earlier backups of
+// the folder first.
 QuietBackupOutcome BackupQuietly(const char* folder);
 // The same in three parts, as BeginBackup's; false, with the outcome, when nothing is copied.
 bool BeginQuietBackup(const char* folder, QuietBackupOutcome& outcome);

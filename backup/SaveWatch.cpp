@@ -30,7 +30,7 @@ SaveWatchDecision DecideBackup(const SaveWatch& watch, DWORD now, bool on, bool 
     if (watch.retrying && static_cast<LONG>(now - watch.retryAt) < 0)
         return kWatchIdle;
     // Unsigned, so that GetTickCount's wrap after 49 days does not matter.
-    if (now - watch.lastChange < kSettleMilliseconds)
+    if (!watch.retrying && now - watch.lastChange < kSettleMilliseconds)
         return kWatchSettling;
     return operationBusy ? kWatchNotNow : kWatchBackUpNow;
 }

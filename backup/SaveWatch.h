@@ -14,8 +14,8 @@ struct SaveWatch {
     CoreSetStamp lastSeen;  // the host's core set at the last tick
     DWORD lastChange;       // GetTickCount() of the tick that first saw lastSeen
     CoreSetStamp backedUp;  // the automatic folder's core copies, or a save an earlier backup holds
-    bool retrying;      // the last backup of the save in lastSeen failed or paused
-    DWORD retryAt;      // GetTickCount() at which it is tried again
+    bool retrying;          // the last backup of the save in lastSeen failed or paused
+    DWORD retryAt;          // GetTickCount() at which it is tried again
 };
 
 enum SaveWatchDecision {

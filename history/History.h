@@ -11,7 +11,7 @@
 //   making                 the journal, no record; the copies moved in    undoes the backup: each copy
 //                          so far (the core set's perhaps half placed)    back, each journaled name gone
 //   whole                  the record; perhaps the journal still          deletes the journal
-//   being removed (thinned out by age; Thinning.cpp):
+//   being removed (thinned out by age, or given up for room; Thinning.cpp, Room.cpp):
 //     merging              the record and the removal marker; the copies  moves the rest of what the older
 //                          that the older neighbour needs partly moved    neighbour needs, writes that one's
 //                          into it, perhaps its new record beside its     record, then deletes what is left

@@ -208,9 +208,8 @@ static bool CompleteRemoval(const char* generation, const GenerationRecord& reco
     return true;
 }
 
-// Removes the whole generation, merged into older (null: it is the oldest) when that one's record
-// links to it. False when it stays.
-static bool RemoveGeneration(const char* generation, const char* older)
+// Merged into older only when that one's record links to it.
+bool RemoveGeneration(const char* generation, const char* older)
 {
     GenerationRecord record;
     if (!ReadGenerationRecord(generation, record))

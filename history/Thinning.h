@@ -14,3 +14,6 @@ void ChooseKeptGenerations(const FILETIME localTaken[], size_t count, bool keep[
 // The removal of generation (a prefix) that an ended run left half done, finished (RecoverHistory
 // calls it for each generation that holds the removal marker).
 void FinishInterruptedRemoval(const char* prefix, const char* generation);
+// Removes the whole generation (a prefix), merged first into older, the generation just older
+// than it, or with older null when it is the oldest. False when it stays.
+bool RemoveGeneration(const char* generation, const char* older);

@@ -9,6 +9,7 @@ struct SettingValue {
 
 static const SettingValue kSettings[UserSettingCount] = {
     {"Back Up Each Save", 1},
+    {"Keep Free MiB", 0},
 };
 
 DWORD ReadUserSetting(UserSetting setting)

@@ -1,11 +1,15 @@
 // The user's settings: DWORD values under HKEY_CURRENT_USER\Software\Hollowkeep, each read and
 // written here alone. The values, and what an absent or unusable one (not a DWORD) means:
 //   "Back Up Each Save"   1 on, 0 off                               absent or unusable: on
+//   "Keep Free MiB"       the free space that automatic backups     absent, unusable or 0: the larger
+//                         leave on their disk, in MiB               of 1,024 MiB and four times the
+//                                                                   host's core set
 #pragma once
 #include <windows.h>
 
 enum UserSetting {
     kBackUpEachSave,
+    kKeepFreeMiB,
     UserSettingCount,
 };
 

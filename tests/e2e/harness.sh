@@ -27,6 +27,7 @@ QUESTION_BOX="box \"$QUESTION\" Yes No"
 # Automatic backups would copy into the run folder on their own: off unless a case wants them
 # (1 on, 0 off, - the value absent, keep: as the program left it).
 BACK_UP_EACH_SAVE=0
+KEEP_FREE_MIB=-  # the floor of free space that automatic backups keep, in MiB (-: absent, the default)
 SETTINGS_KEY='HKEY_CURRENT_USER\Software\Hollowkeep'
 PROGRAM_PID=
 PROGRAM_RUNNER=()  # what the program is started under, as env or faketime
@@ -113,6 +114,10 @@ settings_section() {
         keep) return 0 ;;
         -) printf '[%s]\n"Back Up Each Save"=-\n' "$SETTINGS_KEY" ;;
         *) printf '[%s]\n"Back Up Each Save"=dword:%08x\n' "$SETTINGS_KEY" "$BACK_UP_EACH_SAVE" ;;
+    esac
+    case $KEEP_FREE_MIB in
+        -) printf '"Keep Free MiB"=-\n' ;;
+        *) printf '"Keep Free MiB"=dword:%08x\n' "$KEEP_FREE_MIB" ;;
     esac
 }
 

@@ -22,8 +22,9 @@ const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",  "
 // Every function the exe may import, as "DLL function". Each one is in Windows 98 and in NT 4.0, the
 // oldest systems the exe runs on; an import missing from this list fails the check, so that a new
 // one is looked up before it ships. What keeps the first Windows 95 out: GetFileAttributesExA (98,
-// NT 4.0) and msvcrt.dll itself (98, NT 4.0; on 95 only with a later install). MoveFileExA is a
-// stub on Windows 9x that fails with ERROR_CALL_NOT_IMPLEMENTED, which the program handles.
+// NT 4.0), GetDiskFreeSpaceExA (95 OSR2, 98, NT 4.0) and msvcrt.dll itself (98, NT 4.0; on 95 only
+// with a later install). MoveFileExA is a stub on Windows 9x that fails with
+// ERROR_CALL_NOT_IMPLEMENTED, which the program handles.
 const char* const kAllowedImports[] = {
     "ADVAPI32.DLL RegCloseKey", "ADVAPI32.DLL RegCreateKeyExA", "ADVAPI32.DLL RegOpenKeyExA",
     "ADVAPI32.DLL RegQueryValueExA", "ADVAPI32.DLL RegSetValueExA",
@@ -36,7 +37,8 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL ExpandEnvironmentStringsA", "KERNEL32.DLL FileTimeToLocalFileTime",
     "KERNEL32.DLL FileTimeToSystemTime", "KERNEL32.DLL FindClose", "KERNEL32.DLL FindFirstFileA",
     "KERNEL32.DLL FindNextFileA", "KERNEL32.DLL FlushFileBuffers", "KERNEL32.DLL FreeLibrary",
-    "KERNEL32.DLL GetCurrentDirectoryA", "KERNEL32.DLL GetDateFormatA", "KERNEL32.DLL GetFileAttributesA",
+    "KERNEL32.DLL GetCurrentDirectoryA", "KERNEL32.DLL GetDateFormatA", "KERNEL32.DLL GetDiskFreeSpaceExA",
+    "KERNEL32.DLL GetFileAttributesA",
     "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetFullPathNameA",
     "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetLocalTime", "KERNEL32.DLL GetModuleFileNameA",
     "KERNEL32.DLL GetModuleHandleA",

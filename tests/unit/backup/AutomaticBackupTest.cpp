@@ -2,6 +2,7 @@
 #include "backup/Backup.h"
 #include "backup/SaveWatch.h"
 #include "fileops/Staging.h"
+#include "history/Room.h"
 #include "host/HostFiles.h"
 #include "operation/OperationLock.h"
 #include "settings/UserSettings.h"
@@ -135,6 +136,14 @@ TEST_F(AutomaticBackupTest, WatchReadsTheCoreSetEachTickAndWaitsForItToSettle)
     EXPECT_EQ(kWatchIdle, WatchTick(watch, 60000, true, false));
     WriteFile(home / "The Roster", "core The Roster, saved again");
     EXPECT_EQ(kWatchIdle, WatchTick(watch, 61000, false, false)) << "turned off";
+
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 80000, true, false));
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 91000, true, false));
+    NoteFailedBackup(watch, 91000);
+    EXPECT_EQ(kWatchIdle, WatchTick(watch, 96000, true, false)) << "failed or paused: not before its retry";
+    EXPECT_EQ(kWatchBackUpNow, WatchTick(watch, 91000 + kRetryMilliseconds, true, false)) << "its retry";
+    MoveLastWrite(home / "biome.qvs", 5);
+    EXPECT_EQ(kWatchSettling, WatchTick(watch, 152000, true, false)) << "a new save settles as ever";
 }
 
 TEST_F(AutomaticBackupTest, BackupIsSilentAndKeepsTheEarlierOneAsAGeneration)
@@ -150,6 +159,15 @@ TEST_F(AutomaticBackupTest, BackupIsSilentAndKeepsTheEarlierOneAsAGeneration)
     ASSERT_EQ(1u, generations.size());
     EXPECT_EQ("core The Barrow", ReadFile(Automatic("Earlier backups\\" + generations[0] + "\\The Barrow")));
     EXPECT_FALSE(Exists(cwd / "AUTOSAVE"));
+
+    // What the history holds, by its records: the newest core set and the copy the generation keeps.
+    HistorySize history;
+    MeasureHistory(kAutomaticPrefix, history);
+    EXPECT_EQ(2u, history.backups);
+    ULONGLONG bytes = std::string("core The Barrow").size();
+    for (const char* name : CoreFiles)
+        bytes += ReadFile(Automatic(name)).size();
+    EXPECT_EQ(bytes, history.bytes);
 }
 
 // A host that saves while the backup copies: the core set read after staging differs from the one
