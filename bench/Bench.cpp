@@ -1,7 +1,8 @@
 // Times BackupToFolder, BackupQuietly and RestoreFromFolder against yardsticks that are not the
 // product, on the save sets that scripts/bench lays out, in the phases of one table: the full copy
-// (every file staged and placed), the direct copies of the backup before staging, the bare walk of
-// the sizes and times, and the restore of every file. A pair's rounds go on until the median of
+// (every file staged and placed), the direct copies of the backup before staging, those copies and
+// the new names that a generation of every file makes, the bare walk of the sizes and times, and
+// the restore of every file. A pair's rounds go on until the median of
 // their ratios is steady enough for its figure. Also reports the peak working set and the Windows
 // heaps after a backup of each set and around restores, the size of the listing of X's copies, and
 // the cost of one tick of the watch of the host's core set.
@@ -171,6 +172,26 @@ bool RunFullRestore()
     return CountedAll(FullRestore(kBackupFolder));
 }
 
+// Where the yardstick of new names makes them, beside the backup folder; gone before every pass.
+const char kNewNamesFolder[] = "new names";
+// The seconds of the new names alone in each pass of the direct copies and new names, of the phase
+// that is running.
+std::vector<double> newNamesSeconds;
+
+bool RunDirectAndNewNames()
+{
+    if (!RunDirect())
+        return false;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    int names = NewNames(kNewNamesFolder);
+    QueryPerformanceCounter(&end);
+    newNamesSeconds.push_back(static_cast<double>(end.QuadPart - start.QuadPart) /
+                              static_cast<double>(frequency.QuadPart));
+    return names == setFiles;
+}
+
 typedef bool (*Run)();
 
 struct Contender {
@@ -187,6 +208,7 @@ const int kWalk = 4;
 const int kRestore = 5;
 const int kGenerationRestore = 6;
 const int kFullRestore = 7;
+const int kDirectAndNewNames = 8;
 const Contender kContenders[] = {{"BackupToFolder", RunBackup},
                                  {"BackupQuietly", RunAutomaticBackup},
                                  {"full copy", RunFull},
@@ -194,7 +216,8 @@ const Contender kContenders[] = {{"BackupToFolder", RunBackup},
                                  {"metadata walk", RunWalk},
                                  {"RestoreFromFolder", RunRestore},
                                  {"RestoreFromFolder of the generation", RunGenerationRestore},
-                                 {"full restore", RunFullRestore}};
+                                 {"full restore", RunFullRestore},
+                                 {"direct copies and new names", RunDirectAndNewNames}};
 
 double Timed(Run run, bool& ok)
 {
@@ -486,10 +509,18 @@ bool RewriteFile(const char* folder, const WIN32_FIND_DATAA& entry, int)
     return Rewrite(folder, entry.cFileName);
 }
 
+bool NoNewNamesFolder()
+{
+    if (GetFileAttributesA(kNewNamesFolder) == INVALID_FILE_ATTRIBUTES || DeleteTree(kNewNamesFolder))
+        return true;
+    std::fprintf(stderr, "cannot empty %s\n", kNewNamesFolder);
+    return false;
+}
+
 bool EverySourceRewritten()
 {
     NextWriteTime();
-    return NoEarlierBackups() && ForEachFile(homeDir, RewriteFile) && ForEachFile(portraitDir, RewriteFile) &&
+    return NoEarlierBackups() && NoNewNamesFolder() && ForEachFile(homeDir, RewriteFile) && ForEachFile(portraitDir, RewriteFile) &&
            ForEachFile(lineageDir, RewriteFile);
 }
 
@@ -604,6 +635,8 @@ bool HostMatchesGeneration()
 enum FigureId {
     kCostS,
     kCostX,
+    kCostNamesS,
+    kCostNamesX,
     kCostFirstS,
     kRepeatX,
     kLimitX,
@@ -626,6 +659,7 @@ struct Figure {
 const double kAutomaticOverChurn = 0.02;
 const Figure kFigures[kFigureCount] = {
     {"cost_S", 1.3, 0.03, "%.2f"},       {"cost_X", 1.3, 0.03, "%.2f"},
+    {"cost_names_S", 1.5, 0.03, "%.2f"}, {"cost_names_X", 1.5, 0.03, "%.2f"},
     {"cost_first_S", 1.3, 0.03, "%.2f"}, {"repeat_X", 0.05, 0.003, "%.3f"},
     {"limit_X", 1.3, 0.03, "%.2f"},      {"churn_X", 0.1, 0.01, "%.3f"},
     {"auto_X", 0.0, 0.01, "%.3f"},       {"restore_X", 0.05, 0.003, "%.3f"},
@@ -659,14 +693,14 @@ const int kFewestRounds = 8;  // the fewest for which the median has a confidenc
 // the generation from the one that the last churn made, and the other restores from a backup equal
 // to the host. The most rounds by what a round costs, so that the whole bench takes under half an
 // hour: a round of S changed takes 8 s, of the churn and the automatic backup 16 s.
-// A backup of X with every file changed moves 20,000 copies into a new generation, and under Wine
-// each new name in a folder costs a read of that folder: about 8 minutes a pass, so one pass only,
-// and no untimed one before it.
+// A backup of X with every file changed keeps 20,000 copies in a new generation, and under Wine
+// each new name in a folder costs a read of that folder: minutes a pass, the yardstick of those
+// names as long, so one pass only, and no untimed one before it.
 const PhaseRow kPhases[] = {
     {"S changed", kSetS, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
-     nullptr, true, {{kDirect, kCostS, kFewestRounds, 16}, kNoYardstick}},
+     nullptr, true, {{kDirect, kCostS, kFewestRounds, 16}, {kDirectAndNewNames, kCostNamesS, kFewestRounds, 16}}},
     {"X changed", kSetX, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
-     nullptr, false, {{kDirect, kCostX, 1, 1}, kNoYardstick}},
+     nullptr, false, {{kDirect, kCostX, 1, 1}, {kDirectAndNewNames, kCostNamesX, 1, 1}}},
     {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, kBackup,
      NoGenerationMade, true, {{kWalk, kLimitX, kFewestRounds, 40}, {kFull, kRepeatX, kFewestRounds, 24}}},
     {"X churn", kSetX, "1 % of the pictures rewritten and 1 % new since the earlier backup", PicturesChurned,
@@ -834,12 +868,21 @@ Spread PairedRatio(const PhaseRow& phase, const Pairs& pairs, int slot)
 // Whether each figure was measured: the restore of a generation needs the composed restore.
 bool measured[kFigureCount] = {};
 
+// The median seconds of the new names of each set, or -1 before they are measured.
+double newNamesMedian[kSetCount] = {-1, -1};
+
 bool TimePhase(const char* root, const PhaseRow& phase, Spread figures[kFigureCount])
 {
     Timings timings;
+    newNamesSeconds.clear();
     if (!UseSet(root, kSets[phase.set]) || !RunPhase(phase, timings))
         return false;
     std::printf("%s (%s): %d files\n", phase.name, phase.state, setFiles);
+    if (!newNamesSeconds.empty()) {
+        newNamesMedian[phase.set] = Median(newNamesSeconds);
+        std::printf("%s: the new names alone, median %.3f s of %d passes\n", phase.name,
+                    newNamesMedian[phase.set], static_cast<int>(newNamesSeconds.size()));
+    }
     for (int slot = 0; slot < kMaxYardsticks; ++slot) {
         const Yardstick& yardstick = phase.yardsticks[slot];
         if (yardstick.contender == kNone)
@@ -981,6 +1024,17 @@ bool EqualBackups(const char* root)
     return true;
 }
 
+// The yardsticks of new names themselves, in seconds, beside the figures that they enter.
+void PrintNewNames()
+{
+    for (int set = 0; set < kSetCount; ++set) {
+        if (newNamesMedian[set] < 0)
+            std::printf(" names_%s=not-yet", kSets[set]);
+        else
+            std::printf(" names_%s=%.2f", kSets[set], newNamesMedian[set]);
+    }
+}
+
 int Benchmark(const char* root)
 {
     Growth growth = {};
@@ -1028,6 +1082,8 @@ int Benchmark(const char* root)
     // Each figure with the interquartile range of its rounds' ratios beside it.
     std::printf("bench:");
     for (int i = 0; i < kFigureCount; ++i) {
+        if (i == kCostNamesX + 1)
+            PrintNewNames();
         std::printf(" %s=", kFigures[i].name);
         if (!measured[i]) {
             std::printf("not-yet");
@@ -1038,6 +1094,7 @@ int Benchmark(const char* root)
         std::printf(kFigures[i].format, figures[i].upper - figures[i].lower);
         std::printf(")");
     }
+
     std::printf(" tick_us=%.2f ws_growth_kib=%ld heap_growth_kib=%ld restore_heap_growth_kib=%ld", tickMicroseconds,
                 growth.workingSetKiB, heapGrowthKiB, restoreHeapGrowthKiB);
     if (generationHeapMeasured)

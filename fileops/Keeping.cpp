@@ -48,8 +48,8 @@ static bool NoteAddedName(const Keeping& keeping, const char* name)
 }
 
 // The earlier copy is kept: now the new one takes its name, or else the earlier one comes back.
-static bool PlaceAfterKeeping(const Keeping& keeping, const char* destDir, const char* name, const char* staged,
-                              const char* destination)
+static bool PlaceAfterMoving(const Keeping& keeping, const char* destDir, const char* name, const char* staged,
+                             const char* destination)
 {
     if (!KeepReplacedCopy(keeping, destDir, name))
         return false;
@@ -59,8 +59,54 @@ static bool PlaceAfterKeeping(const Keeping& keeping, const char* destDir, const
     return false;
 }
 
-bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name, bool listed,
-                            bool ruledOut)
+// A copy of destDir + name under keepDir + name, with its size and both times, on the disk before
+// anything replaces the earlier copy: staged in keepDir's staging folder (a name there is cheap, and
+// a copy cut short there is no kept copy), flushed, then renamed to its name, written through.
+static bool CopyReplacedCopy(const Keeping& keeping, const char* destDir, const char* name, const FILETIME& created)
+{
+    char from[PathBufferSize];
+    char staged[PathBufferSize];
+    char to[PathBufferSize];
+    if (!ComposePath(from, destDir, name) || !ComposePath(staged, keeping.keepDir, StagingFolder, name) ||
+        !ComposePath(to, keeping.keepDir, name) || !StageCopy(from, keeping.keepDir, name))
+        return false;
+    bool kept = SetCreationTime(staged, created) && FlushStagedCopy(keeping.keepDir, name) &&
+                MoveIntoPlace(staged, to, kKeepFlags);
+    if (!kept)
+        DeleteAnyFile(staged);
+    return kept;
+}
+
+// The earlier copy's bytes are kept: now the new one is renamed over it, so that the name is never
+// made again; or else the earlier one stays in place, and its kept copy goes.
+static bool PlaceAfterCopying(const Keeping& keeping, const char* destDir, const char* name, const FILETIME& created,
+                              const char* staged, const char* destination)
+{
+    if (!CopyReplacedCopy(keeping, destDir, name, created))
+        return false;
+    if (MoveIntoPlace(staged, destination, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    char kept[PathBufferSize];
+    if (ComposePath(kept, keeping.keepDir, name))
+        DeleteAnyFile(kept);
+    return false;
+}
+
+static bool PlaceAfterKeeping(const Keeping& keeping, const char* destDir, const char* name,
+                              const WIN32_FIND_DATAA* listed, const char* staged, const char* destination)
+{
+    if (keeping.by == kKeepByMove)
+        return PlaceAfterMoving(keeping, destDir, name, staged, destination);
+    FILETIME created;
+    if (listed)
+        created = listed->ftCreationTime;
+    else if (!ReadCreationTime(destination, &created))
+        return false;
+    return PlaceAfterCopying(keeping, destDir, name, created, staged, destination);
+}
+
+bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name,
+                            const WIN32_FIND_DATAA* listed, bool ruledOut)
 {
     char staged[PathBufferSize];
     char destination[PathBufferSize];
@@ -69,7 +115,7 @@ bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const c
     // The listing knows names as they are spelt; the system also finds one spelt in another case,
     // which is a copy to keep, not a name to add: an undo deletes every name the journal holds.
     bool earlier = listed || (!ruledOut && GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES);
-    bool placed = earlier ? PlaceAfterKeeping(keeping, destDir, name, staged, destination)
+    bool placed = earlier ? PlaceAfterKeeping(keeping, destDir, name, listed, staged, destination)
                           : NoteAddedName(keeping, name) && MoveIntoPlace(staged, destination, 0);
     if (!placed)
         DeleteAnyFile(staged);

@@ -35,8 +35,19 @@ static bool WriteTimeFile(const char* prefix, const FILETIME& time)
 
 // ---- Making a generation, and undoing it
 
+// What the generation's staging folders hold are copies being kept, never whole ones.
+static void ClearKeptCopiesUnderWay(const char* generation)
+{
+    char keptDir[PathBufferSize];
+    for (int area = 0; area < LayoutAreaCount; ++area) {
+        if (ComposeAreaDir(keptDir, generation, area))
+            ClearStaging(keptDir);
+    }
+}
+
 // Every name that the backup added goes, unless a copy of that name was kept too; then every kept
-// copy back into its place. The journal goes last, so that an undo ended half way is done again.
+// copy back into its place (over the same bytes, for one copied while its earlier copy still
+// stands). The journal goes last, so that an undo ended half way is done again.
 static bool UndoMaking(const char* prefix, const char* generation)
 {
     char journal[PathBufferSize];
@@ -73,6 +84,7 @@ static bool UndoMaking(const char* prefix, const char* generation)
     }
     if (!whole)
         return false;
+    ClearKeptCopiesUnderWay(generation);
     char newRecord[PathBufferSize];
     if (ComposePath(newRecord, generation, kNewRecordName))
         DeleteAnyFile(newRecord);  // a record that was never renamed into place
@@ -90,6 +102,7 @@ static void ComposeKeeping(NewGeneration& generation, HANDLE journal)
         ComposeAreaDir(generation.keepDirs[area], generation.prefix, area);
         generation.keeping[area].keepDir = generation.keepDirs[area];
         generation.keeping[area].area = static_cast<unsigned char>(area);
+        generation.keeping[area].by = area == kTopArea ? kKeepByMove : kKeepByCopy;
         generation.keeping[area].journal = journal;
     }
 }
@@ -234,6 +247,8 @@ bool FinishGeneration(const char* prefix, NewGeneration& generation)
     // A core set left waiting for the next run keeps the generation making, for that run to settle.
     if (FileSetUnfinished(prefix))
         return true;
+    // A whole generation holds no staging folder, so that thinning can remove it.
+    ClearKeptCopiesUnderWay(generation.prefix);
     GenerationRecord record;
     bool composed = ComposeRecord(prefix, generation, record);
     if (composed && HoldsNothing(record)) {
