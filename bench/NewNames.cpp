@@ -1,8 +1,8 @@
 #include "Walk.h"
 #include "Yardsticks.h"
 
+#include "fileops/FolderListing.h"
 #include "history/Layout.h"
-#include "host/HostFiles.h"
 #include "host/HostSettings.h"
 
 namespace {
@@ -19,38 +19,23 @@ bool MakeEmptyFile(const char* dir, const char* name)
     return true;
 }
 
-// An empty file in toDir for each entry of fromDir that pattern finds and accept takes.
-int MakeNamesOf(const char* fromDir, const char* pattern, const char* toDir, Accept accept)
-{
-    Path search;
-    if (!ComposePath(search, fromDir, pattern))
-        return -1;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(search, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    do {
-        if (!Accepted(entry, accept))
-            continue;
-        if (!MakeEmptyFile(toDir, entry.cFileName)) {
-            count = -1;
-            break;
-        }
-        ++count;
-    } while (FindNextFileA(find, &entry));
-    if (count >= 0 && GetLastError() != ERROR_NO_MORE_FILES)
-        count = -1;
-    FindClose(find);
-    return count;
-}
-
-int MakeDigitNamed(const char* fromDir, const char* pattern, const char* prefix, const char* subfolder)
+// A new folder under prefix with an empty file for each file of hostDir that accept takes; the
+// host folder's listing is read before the first name is made.
+int MakeNamesOf(const char* hostDir, const char* prefix, const char* subfolder, Accept accept)
 {
     Path toDir;
-    if (!ComposePath(toDir, prefix, subfolder) || !CreateDirectoryA(toDir, nullptr))
+    if (!ComposePath(toDir, prefix, subfolder) || (subfolder[0] && !CreateDirectoryA(toDir, nullptr)))
         return -1;
-    return MakeNamesOf(fromDir, pattern, toDir, Accept::DigitNamed);
+    FolderListing* listing = ReadFolderListing(hostDir);
+    int count = 0;
+    WIN32_FIND_DATAA entry;
+    for (size_t i = 0; i < ListedFileCount(listing) && count >= 0; ++i) {
+        ListedFileAt(listing, i, entry);
+        if (Accepted(entry, accept))
+            count = MakeEmptyFile(toDir, entry.cFileName) ? count + 1 : -1;
+    }
+    ReleaseFolderListing(listing);
+    return count;
 }
 
 }  // namespace
@@ -61,10 +46,9 @@ int NewNames(const char* folder)
     if (!ComposePath(prefix, folder, "\\") || !CreateDirectoryA(folder, nullptr))
         return -1;
     int total = 0;
-    Tally(total, MakeDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder));
-    Tally(total, MakeDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder));
-    for (const char* name : CoreFiles)
-        Tally(total, MakeEmptyFile(prefix, name) ? 1 : -1);
-    Tally(total, MakeNamesOf(homeDir, kAlbumPattern, prefix, Accept::FilesOnly));
+    Tally(total, MakeNamesOf(portraitDir, prefix, kPictureSubfolder, Accept::DigitNamed));
+    Tally(total, MakeNamesOf(lineageDir, prefix, kLineageSubfolder, Accept::DigitNamed));
+    // The core files and the albums: every file of the home folder.
+    Tally(total, MakeNamesOf(homeDir, prefix, "", Accept::FilesOnly));
     return total;
 }

@@ -59,6 +59,27 @@ static bool PlaceAfterMoving(const Keeping& keeping, const char* destDir, const 
     return false;
 }
 
+// The creation time that CopyFileA does not carry, and the copy on the disk, in one open. The copy
+// has its source's read-only attribute, and Windows opens no read-only file for writing: only then
+// is the attribute taken off for the open and put back after.
+static bool TimeAndFlush(const char* path, const FILETIME& created)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+            SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY))
+            file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    bool done = file != INVALID_HANDLE_VALUE && SetFileTime(file, &created, nullptr, nullptr) && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(path, attributes);
+    return done;
+}
+
 // A copy of destDir + name under keepDir + name, with its size and both times, on the disk before
 // anything replaces the earlier copy: staged in keepDir's staging folder (a name there is cheap, and
 // a copy cut short there is no kept copy), flushed, then renamed to its name, written through.
@@ -70,8 +91,7 @@ static bool CopyReplacedCopy(const Keeping& keeping, const char* destDir, const 
     if (!ComposePath(from, destDir, name) || !ComposePath(staged, keeping.keepDir, StagingFolder, name) ||
         !ComposePath(to, keeping.keepDir, name) || !StageCopy(from, keeping.keepDir, name))
         return false;
-    bool kept = SetCreationTime(staged, created) && FlushStagedCopy(keeping.keepDir, name) &&
-                MoveIntoPlace(staged, to, kKeepFlags);
+    bool kept = TimeAndFlush(staged, created) && MoveIntoPlace(staged, to, kKeepFlags);
     if (!kept)
         DeleteAnyFile(staged);
     return kept;

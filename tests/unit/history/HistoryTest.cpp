@@ -41,6 +41,19 @@ BOOL WINAPI CountedMove(LPCSTR from, LPCSTR to, DWORD flags)
         CopyTree(snapshotOf, snapshotTo);
     return MoveFileExA(from, to, flags);
 }
+
+// The disk as a kill would leave it once the first picture's copy is kept whole in the generation,
+// before its new copy is renamed over the earlier one.
+BOOL WINAPI SnapshotAfterFirstKeptPicture(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    BOOL moved = MoveFileExA(from, to, flags);
+    if (moved && !snapshotBefore && std::string(to).find("Earlier backups\\") != std::string::npos &&
+        std::string(to).find("\\Portraits\\") != std::string::npos) {
+        snapshotBefore = 1;
+        CopyTree(snapshotOf, snapshotTo);
+    }
+    return moved;
+}
 }  // namespace
 
 class HistoryTest : public OperationTest {
@@ -94,6 +107,8 @@ TEST_F(HistoryTest, ABackupMovesWhatItReplacesIntoAGenerationNamedForTheBackupBe
     FILETIME firstTaken;
     ASSERT_TRUE(ReadBackupTime(Backup("").c_str(), firstTaken));
     Layout first = LayoutOf(Backup(""));
+    WIN32_FILE_ATTRIBUTE_DATA firstPicture;
+    ASSERT_TRUE(GetFileAttributesExA(Backup("Portraits\\1234.qpt").c_str(), GetFileExInfoStandard, &firstPicture));
     ChangeHost();
     BackupToFolder("AUTOSAVE");
 
@@ -121,6 +136,7 @@ TEST_F(HistoryTest, ABackupMovesWhatItReplacesIntoAGenerationNamedForTheBackupBe
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ(kOwnCopy, kept->kind);
     EXPECT_EQ(first["Portraits\\1234.qpt"].size(), kept->sizeLow);
+    EXPECT_EQ(0, CompareFileTime(&firstPicture.ftLastWriteTime, &kept->lastWrite));
     EXPECT_EQ(4u, record.count);
     ReleaseGenerationRecord(record);
 
@@ -254,4 +270,40 @@ TEST_F(HistoryTest, ACopyWhoseNameDiffersOnlyInCaseIsKeptNotNotedAsAdded)
         EXPECT_EQ(kOwnCopy, record.entries[i].kind) << record.entries[i].name;
     ReleaseGenerationRecord(record);
     EXPECT_EQ("1234 renamed", ReadFile(Backup("Portraits\\1234.qpt")));
+}
+
+// A picture's kept copy is whole in the generation before its new copy replaces the earlier one,
+// which keeps its name: ended there, or with a kept copy cut short in the generation's staging
+// folder, the backup is undone to the folder as before it, and nothing cut short is put back.
+TEST_F(HistoryTest, ABackupEndedWhileItKeepsAPictureByCopyIsUndoneWithNothingCutShortPutBack)
+{
+    BackupToFolder("AUTOSAVE");
+    Layout first = LayoutOf(Backup(""));
+    ChangeHost();
+    TestFolder snapshots;
+    snapshotOf = Backup("");
+    snapshotTo = snapshots / "kept\\";
+    moveFileEx = SnapshotAfterFirstKeptPicture;
+    BackupToFolder("AUTOSAVE");
+    ASSERT_EQ(1, snapshotBefore);
+    moveFileEx = MoveFileExA;
+
+    for (bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "a kept copy cut short" : "a kept copy whole beside its earlier copy");
+        ReplaceTree(Backup(""), snapshotTo);
+        std::vector<std::string> generations = Generations();
+        ASSERT_EQ(1u, generations.size());
+        std::string keptDir = Earlier() + generations[0] + "\\Portraits\\";
+        EXPECT_EQ(first["Portraits\\1234.qpt"], ReadFile(keptDir + "1234.qpt"));
+        EXPECT_EQ(first["Portraits\\1234.qpt"], ReadFile(Backup("Portraits\\1234.qpt")));
+        if (cutShort) {
+            MakeFolder(keptDir + StagingFolder);
+            WriteFile(keptDir + StagingFolder + "5555.qpt", "55");
+        }
+
+        ASSERT_TRUE(RecoverHistory(Backup("").c_str()));
+        EXPECT_TRUE(!Exists(Earlier()) || Generations().empty());
+        EXPECT_EQ(first, LayoutOf(Backup("")));
+        EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
+    }
 }
