@@ -2,7 +2,6 @@
 #include "Yardsticks.h"
 
 #include "fileops/FolderListing.h"
-#include "history/Layout.h"
 #include "host/HostSettings.h"
 
 namespace {
@@ -19,13 +18,10 @@ bool MakeEmptyFile(const char* dir, const char* name)
     return true;
 }
 
-// A new folder under prefix with an empty file for each file of hostDir that accept takes; the
-// host folder's listing is read before the first name is made.
-int MakeNamesOf(const char* hostDir, const char* prefix, const char* subfolder, Accept accept)
+// An empty file in toDir for each file of hostDir that accept takes; the host folder's listing is
+// read before the first name is made.
+int MakeNamesOf(const char* hostDir, const char* toDir, Accept accept)
 {
-    Path toDir;
-    if (!ComposePath(toDir, prefix, subfolder) || (subfolder[0] && !CreateDirectoryA(toDir, nullptr)))
-        return -1;
     FolderListing* listing = ReadFolderListing(hostDir);
     int count = 0;
     WIN32_FIND_DATAA entry;
@@ -46,9 +42,9 @@ int NewNames(const char* folder)
     if (!ComposePath(prefix, folder, "\\") || !CreateDirectoryA(folder, nullptr))
         return -1;
     int total = 0;
-    Tally(total, MakeNamesOf(portraitDir, prefix, kPictureSubfolder, Accept::DigitNamed));
-    Tally(total, MakeNamesOf(lineageDir, prefix, kLineageSubfolder, Accept::DigitNamed));
+    Tally(total, MakeNamesOf(portraitDir, prefix, Accept::DigitNamed));
+    Tally(total, MakeNamesOf(lineageDir, prefix, Accept::DigitNamed));
     // The core files and the albums: every file of the home folder.
-    Tally(total, MakeNamesOf(homeDir, prefix, "", Accept::FilesOnly));
+    Tally(total, MakeNamesOf(homeDir, prefix, Accept::FilesOnly));
     return total;
 }

@@ -20,8 +20,7 @@ int FullCopy(const char* folder);
 int MetadataWalk(const char* folder);
 
 // The names that a generation of every file must make: for each of the set's files an empty file of
-// its name, made in a new folder (folder, which must not be there) laid out as a generation is,
-// so that each folder of it receives as many new names as the generation's. Under Wine and on FAT
+// its name, all made in one new folder (folder, which must not be there). Under Wine and on FAT
 // each new name is a search of its folder; nothing is copied.
 int NewNames(const char* folder);
 

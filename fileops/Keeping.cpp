@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// An entry must name something.
+const char kCopiesNotedMark[] = "*";
+
 // Each move is on the disk before the new copy takes the name, so that a power cut keeps the order.
 static const DWORD kKeepFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
@@ -28,9 +31,9 @@ static bool PutKeptCopyBack(const Keeping& keeping, const char* destDir, const c
            MoveIntoPlace(from, to, kKeepFlags);
 }
 
-// On the disk before the name appears. An entry: the area, the name's length, the name without
-// its NUL.
-static bool NoteAddedName(const Keeping& keeping, const char* name)
+// On the disk before what it notes. An entry: the note (the high four bits) and the area in one
+// byte, the name's length, the name without its NUL.
+static bool Note(HANDLE journal, JournalNote note, unsigned char area, const char* name)
 {
     size_t length = std::strlen(name);
     unsigned char entry[2 + MAX_PATH];
@@ -38,13 +41,18 @@ static bool NoteAddedName(const Keeping& keeping, const char* name)
     // A name of a file is at most 255 characters: its length takes one byte.
     bool noted = length > 0 && length <= 255;
     if (noted) {
-        entry[0] = keeping.area;
+        entry[0] = static_cast<unsigned char>(note << 4 | area);
         entry[1] = static_cast<unsigned char>(length);
         std::memcpy(entry + 2, name, length);
         DWORD size = static_cast<DWORD>(length + 2);
-        noted = WriteFile(keeping.journal, entry, size, &written, nullptr) && written == size;
+        noted = WriteFile(journal, entry, size, &written, nullptr) && written == size;
     }
     return noted;
+}
+
+static bool NoteAddedName(const Keeping& keeping, const char* name)
+{
+    return Note(keeping.journal, kNameAdded, keeping.area, name);
 }
 
 // The earlier copy is kept: now the new one takes its name, or else the earlier one comes back.
@@ -80,35 +88,21 @@ static bool TimeAndFlush(const char* path, const FILETIME& created)
     return done;
 }
 
-// A copy of destDir + name under keepDir + name, with its size and both times, on the disk before
-// anything replaces the earlier copy: staged in keepDir's staging folder (a name there is cheap, and
-// a copy cut short there is no kept copy), flushed, then renamed to its name, written through.
-static bool CopyReplacedCopy(const Keeping& keeping, const char* destDir, const char* name, const FILETIME& created)
+// The earlier copy's bytes go under its name in keepDir, with its size and both times, on the disk,
+// and are noted whole; then the new copy is renamed over the earlier one, so that the name is never
+// made again. Or else the earlier one stays in place, and its kept copy goes.
+static bool PlaceAfterCopying(const Keeping& keeping, const char* name, const FILETIME& created, const char* staged,
+                              const char* destination)
 {
-    char from[PathBufferSize];
-    char staged[PathBufferSize];
-    char to[PathBufferSize];
-    if (!ComposePath(from, destDir, name) || !ComposePath(staged, keeping.keepDir, StagingFolder, name) ||
-        !ComposePath(to, keeping.keepDir, name) || !StageCopy(from, keeping.keepDir, name))
-        return false;
-    bool kept = TimeAndFlush(staged, created) && MoveIntoPlace(staged, to, kKeepFlags);
-    if (!kept)
-        DeleteAnyFile(staged);
-    return kept;
-}
-
-// The earlier copy's bytes are kept: now the new one is renamed over it, so that the name is never
-// made again; or else the earlier one stays in place, and its kept copy goes.
-static bool PlaceAfterCopying(const Keeping& keeping, const char* destDir, const char* name, const FILETIME& created,
-                              const char* staged, const char* destination)
-{
-    if (!CopyReplacedCopy(keeping, destDir, name, created))
-        return false;
-    if (MoveIntoPlace(staged, destination, MOVEFILE_REPLACE_EXISTING))
-        return true;
     char kept[PathBufferSize];
-    if (ComposePath(kept, keeping.keepDir, name))
-        DeleteAnyFile(kept);
+    if (!ComposePath(kept, keeping.keepDir, name))
+        return false;
+    if (CopyFileA(destination, kept, FALSE) && TimeAndFlush(kept, created) &&
+        Note(keeping.journal, kCopyKept, keeping.area, name) &&
+        MoveIntoPlace(staged, destination, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    // A copy that failed half way (a full disk) leaves a partial file behind.
+    DeleteAnyFile(kept);
     return false;
 }
 
@@ -122,7 +116,7 @@ static bool PlaceAfterKeeping(const Keeping& keeping, const char* destDir, const
         created = listed->ftCreationTime;
     else if (!ReadCreationTime(destination, &created))
         return false;
-    return PlaceAfterCopying(keeping, destDir, name, created, staged, destination);
+    return PlaceAfterCopying(keeping, name, created, staged, destination);
 }
 
 bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const char* name,
@@ -144,7 +138,14 @@ bool PlaceStagedCopyKeeping(const Keeping& keeping, const char* destDir, const c
 
 HANDLE CreateJournal(const char* path)
 {
-    return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    HANDLE journal =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (journal != INVALID_HANDLE_VALUE && !Note(journal, kCopiesNoted, 0, kCopiesNotedMark)) {
+        CloseHandle(journal);
+        DeleteAnyFile(path);
+        journal = INVALID_HANDLE_VALUE;
+    }
+    return journal;
 }
 
 bool ReadJournal(const char* path, JournalEntry** entries, size_t* count)
@@ -164,7 +165,8 @@ bool ReadJournal(const char* path, JournalEntry** entries, size_t* count)
         size_t length = data[at + 1];
         if (length == 0 || at + 2 + length > size)
             break;  // the last entry, cut short
-        read[found].area = data[at];
+        read[found].note = static_cast<JournalNote>(data[at] >> 4);
+        read[found].area = data[at] & 0x0f;
         std::memcpy(read[found].name, data + at + 2, length);
         read[found].name[length] = '\0';
         ++found;

@@ -44,15 +44,13 @@ BOOL WINAPI CountedMove(LPCSTR from, LPCSTR to, DWORD flags)
 
 // The disk as a kill would leave it once the first picture's copy is kept whole in the generation,
 // before its new copy is renamed over the earlier one.
-BOOL WINAPI SnapshotAfterFirstKeptPicture(LPCSTR from, LPCSTR to, DWORD flags)
+BOOL WINAPI SnapshotBeforeFirstPictureReplaced(LPCSTR from, LPCSTR to, DWORD flags)
 {
-    BOOL moved = MoveFileExA(from, to, flags);
-    if (moved && !snapshotBefore && std::string(to).find("Earlier backups\\") != std::string::npos &&
-        std::string(to).find("\\Portraits\\") != std::string::npos) {
+    if (!snapshotBefore && std::string(from).find("Portraits\\Hollowkeep unfinished copies") != std::string::npos) {
         snapshotBefore = 1;
         CopyTree(snapshotOf, snapshotTo);
     }
-    return moved;
+    return MoveFileExA(from, to, flags);
 }
 }  // namespace
 
@@ -272,9 +270,9 @@ TEST_F(HistoryTest, ACopyWhoseNameDiffersOnlyInCaseIsKeptNotNotedAsAdded)
     EXPECT_EQ("1234 renamed", ReadFile(Backup("Portraits\\1234.qpt")));
 }
 
-// A picture's kept copy is whole in the generation before its new copy replaces the earlier one,
-// which keeps its name: ended there, or with a kept copy cut short in the generation's staging
-// folder, the backup is undone to the folder as before it, and nothing cut short is put back.
+// A picture's kept copy is whole in the generation, and noted so, before its new copy replaces the
+// earlier one, which keeps its name: ended there, or with another kept copy cut short before its
+// note, the backup is undone to the folder as before it, and nothing cut short is put back.
 TEST_F(HistoryTest, ABackupEndedWhileItKeepsAPictureByCopyIsUndoneWithNothingCutShortPutBack)
 {
     BackupToFolder("AUTOSAVE");
@@ -283,7 +281,7 @@ TEST_F(HistoryTest, ABackupEndedWhileItKeepsAPictureByCopyIsUndoneWithNothingCut
     TestFolder snapshots;
     snapshotOf = Backup("");
     snapshotTo = snapshots / "kept\\";
-    moveFileEx = SnapshotAfterFirstKeptPicture;
+    moveFileEx = SnapshotBeforeFirstPictureReplaced;
     BackupToFolder("AUTOSAVE");
     ASSERT_EQ(1, snapshotBefore);
     moveFileEx = MoveFileExA;
@@ -296,10 +294,8 @@ TEST_F(HistoryTest, ABackupEndedWhileItKeepsAPictureByCopyIsUndoneWithNothingCut
         std::string keptDir = Earlier() + generations[0] + "\\Portraits\\";
         EXPECT_EQ(first["Portraits\\1234.qpt"], ReadFile(keptDir + "1234.qpt"));
         EXPECT_EQ(first["Portraits\\1234.qpt"], ReadFile(Backup("Portraits\\1234.qpt")));
-        if (cutShort) {
-            MakeFolder(keptDir + StagingFolder);
-            WriteFile(keptDir + StagingFolder + "5555.qpt", "55");
-        }
+        if (cutShort)
+            WriteFile(keptDir + "5555.qpt", "55");
 
         ASSERT_TRUE(RecoverHistory(Backup("").c_str()));
         EXPECT_TRUE(!Exists(Earlier()) || Generations().empty());
