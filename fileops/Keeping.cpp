@@ -148,6 +148,28 @@ HANDLE CreateJournal(const char* path)
     return journal;
 }
 
+// The whole entries of a journal's data, each at its offset; entries null to count them only.
+static size_t ParseJournal(const unsigned char* data, DWORD size, JournalEntry* entries)
+{
+    size_t found = 0;
+    for (DWORD at = 0; at + 2 <= size;) {
+        size_t length = data[at + 1];
+        if (length == 0 || at + 2 + length > size)
+            break;  // the last entry, cut short
+        if (entries) {
+            entries[found].note = static_cast<JournalNote>(data[at] >> 4);
+            entries[found].area = data[at] & 0x0f;
+            std::memcpy(entries[found].name, data + at + 2, length);
+            entries[found].name[length] = '\0';
+        }
+        ++found;
+        at += static_cast<DWORD>(2 + length);
+    }
+    return found;
+}
+
+// Counted first: a journal of every picture of a large folder would ask for many times the room of
+// its entries if each were taken for the shortest.
 bool ReadJournal(const char* path, JournalEntry** entries, size_t* count)
 {
     *entries = nullptr;
@@ -156,22 +178,11 @@ bool ReadJournal(const char* path, JournalEntry** entries, size_t* count)
     DWORD size;
     if (!ReadWholeFile(path, &data, &size))
         return false;
-    // Every entry takes at least three bytes.
-    size_t most = size / 3;
-    JournalEntry* read = most ? static_cast<JournalEntry*>(std::malloc(most * sizeof(JournalEntry))) : nullptr;
-    bool whole = most == 0 || read;
-    size_t found = 0;
-    for (DWORD at = 0; whole && at + 2 <= size;) {
-        size_t length = data[at + 1];
-        if (length == 0 || at + 2 + length > size)
-            break;  // the last entry, cut short
-        read[found].note = static_cast<JournalNote>(data[at] >> 4);
-        read[found].area = data[at] & 0x0f;
-        std::memcpy(read[found].name, data + at + 2, length);
-        read[found].name[length] = '\0';
-        ++found;
-        at += static_cast<DWORD>(2 + length);
-    }
+    size_t found = ParseJournal(data, size, nullptr);
+    JournalEntry* read = found ? static_cast<JournalEntry*>(std::malloc(found * sizeof(JournalEntry))) : nullptr;
+    bool whole = found == 0 || read;
+    if (read)
+        ParseJournal(data, size, read);
     std::free(data);
     if (!whole)
         return false;

@@ -86,7 +86,12 @@ static bool UndoMaking(const char* prefix, const char* generation)
     size_t noteCount = 0;
     if (!ComposePath(journal, generation, kJournalName))
         return false;
-    ReadJournal(journal, &notes, &noteCount);
+    // Without its notes nothing tells which kept copies are whole: the undo waits for a next run.
+    // A generation without a journal has kept nothing: the journal comes first.
+    if (Present(journal) && !ReadJournal(journal, &notes, &noteCount)) {
+        NoteCopyFailure(kJournalName);
+        return false;
+    }
     for (size_t i = 0; i < noteCount; ++i) {
         int area = notes[i].area < LayoutAreaCount ? notes[i].area : static_cast<int>(kTopArea);
         char keptDir[PathBufferSize];

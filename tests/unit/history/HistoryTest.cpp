@@ -303,3 +303,23 @@ TEST_F(HistoryTest, ABackupEndedWhileItKeepsAPictureByCopyIsUndoneWithNothingCut
         EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
     }
 }
+
+// A backup ended by a run that kept every copy by moving it left a journal without the mark that
+// kept copies are noted: each of its copies is put back, none taken for one cut short.
+TEST_F(HistoryTest, ABackupEndedByARunThatMovedItsCopiesIsUndoneWithEveryCopyPutBack)
+{
+    BackupToFolder("AUTOSAVE");
+    Layout first = LayoutOf(Backup(""));
+    std::string generation = Earlier() + "2026-01-01 00.00.00\\";
+    MakeFolder(Earlier());
+    MakeFolder(generation);
+    MakeFolder(generation + "Portraits\\");
+    MakeFolder(generation + "Lineage\\");
+    WriteFile(generation + kJournalName, "");
+    ASSERT_TRUE(MoveFileExA(Backup("Portraits\\1234.qpt").c_str(), (generation + "Portraits\\1234.qpt").c_str(), 0));
+    WriteFile(Backup("Portraits\\1234.qpt"), "1234 second, longer");
+
+    ASSERT_TRUE(RecoverHistory(Backup("").c_str()));
+    EXPECT_TRUE(!Exists(Earlier()) || Generations().empty());
+    EXPECT_EQ(first, LayoutOf(Backup("")));
+}
