@@ -88,6 +88,14 @@ static bool TimeAndFlush(const char* path, const FILETIME& created)
     return done;
 }
 
+// Asked to fail if the copy is there, CopyFileA does not look for it first: under Wine that look
+// for a name that is not there is one more search of the whole folder. A copy that an earlier try
+// left is replaced.
+static bool CopyNewFile(const char* source, const char* copy)
+{
+    return CopyFileA(source, copy, TRUE) || (GetLastError() == ERROR_FILE_EXISTS && CopyFileA(source, copy, FALSE));
+}
+
 // The earlier copy's bytes go under its name in keepDir, with its size and both times, on the disk,
 // and are noted whole; then the new copy is renamed over the earlier one, so that the name is never
 // made again. Or else the earlier one stays in place, and its kept copy goes.
@@ -97,7 +105,7 @@ static bool PlaceAfterCopying(const Keeping& keeping, const char* name, const FI
     char kept[PathBufferSize];
     if (!ComposePath(kept, keeping.keepDir, name))
         return false;
-    if (CopyFileA(destination, kept, FALSE) && TimeAndFlush(kept, created) &&
+    if (CopyNewFile(destination, kept) && TimeAndFlush(kept, created) &&
         Note(keeping.journal, kCopyKept, keeping.area, name) &&
         MoveIntoPlace(staged, destination, MOVEFILE_REPLACE_EXISTING))
         return true;
