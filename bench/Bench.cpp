@@ -1,7 +1,8 @@
 // Times BackupToFolder, BackupQuietly and RestoreFromFolder against yardsticks that are not the
 // product, on the save sets that scripts/bench lays out, in the phases of one table (Phases.cpp):
-// the full copy (every file staged and placed), the direct copies of the backup before staging, the
-// bare walk of the sizes and times, and the restore of every file. A pair's rounds go on until the
+// the full copy (every file staged and placed), the direct copies of the backup before staging,
+// those copies and the new names that a generation of every file makes, the bare walk of the sizes
+// and times, and the restore of every file. A pair's rounds go on until the
 // median of their ratios is steady enough for its figure (Rounds.cpp, Statistics.cpp). Also reports
 // the peak working set and the Windows heaps after a backup of each set and around restores, the
 // size of the listing of X's copies (Memory.cpp), and the cost of one tick of the watch of the

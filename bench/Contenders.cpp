@@ -76,6 +76,20 @@ bool RunFullRestore()
     return CountedAll(FullRestore(kBackupFolder));
 }
 
+bool RunDirectAndNewNames()
+{
+    if (!RunDirect())
+        return false;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    int names = NewNames(kNewNamesFolder);
+    QueryPerformanceCounter(&end);
+    newNamesSeconds.push_back(static_cast<double>(end.QuadPart - start.QuadPart) /
+                              static_cast<double>(frequency.QuadPart));
+    return names == setFiles;
+}
+
 }  // namespace
 
 const Contender kContenders[] = {{"BackupToFolder", RunBackup},
@@ -85,7 +99,11 @@ const Contender kContenders[] = {{"BackupToFolder", RunBackup},
                                  {"metadata walk", RunWalk},
                                  {"RestoreFromFolder", RunRestore},
                                  {"RestoreFromFolder of the generation", RunGenerationRestore},
-                                 {"full restore", RunFullRestore}};
+                                 {"full restore", RunFullRestore},
+                                 {"direct copies and new names", RunDirectAndNewNames}};
+
+const char kNewNamesFolder[] = "new names";
+std::vector<double> newNamesSeconds;
 
 void AnswerBoxes()
 {

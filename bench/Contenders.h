@@ -4,6 +4,8 @@
 #pragma once
 #include "Walk.h"
 
+#include <vector>
+
 typedef bool (*Run)();
 
 struct Contender {
@@ -21,7 +23,14 @@ const int kWalk = 4;
 const int kRestore = 5;
 const int kGenerationRestore = 6;
 const int kFullRestore = 7;
+const int kDirectAndNewNames = 8;
 extern const Contender kContenders[];
+
+// Where the yardstick of new names makes them, beside the backup folder; gone before every pass.
+extern const char kNewNamesFolder[];
+// The seconds of the new names alone in each pass of the direct copies and new names, of the phase
+// that is running.
+extern std::vector<double> newNamesSeconds;
 
 // The product's boxes answered as a user would say Yes to a restore, and counted when they tell a
 // failure; no sound.

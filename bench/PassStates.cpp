@@ -76,6 +76,14 @@ static bool NoEarlierBackups()
     return false;
 }
 
+static bool NoNewNamesFolder()
+{
+    if (GetFileAttributesA(kNewNamesFolder) == INVALID_FILE_ATTRIBUTES || DeleteTree(kNewNamesFolder))
+        return true;
+    std::fprintf(stderr, "cannot empty %s\n", kNewNamesFolder);
+    return false;
+}
+
 // Gone before every pass of the first-copy phase.
 bool NoBackupFolder()
 {
@@ -183,8 +191,8 @@ static bool RewriteFile(const char* folder, const WIN32_FIND_DATAA& entry, int)
 bool EverySourceRewritten()
 {
     NextWriteTime();
-    return NoEarlierBackups() && ForEachFile(homeDir, RewriteFile) && ForEachFile(portraitDir, RewriteFile) &&
-           ForEachFile(lineageDir, RewriteFile);
+    return NoEarlierBackups() && NoNewNamesFolder() && ForEachFile(homeDir, RewriteFile) &&
+           ForEachFile(portraitDir, RewriteFile) && ForEachFile(lineageDir, RewriteFile);
 }
 
 // One picture in a hundred rewritten, and one in a hundred new to the backup: its copy is gone.

@@ -9,8 +9,9 @@
 const double kAutomaticOverChurn = 0.02;
 const Figure kFigures[kFigureCount] = {
     {"cost_S", 1.3, 0.03, "%.2f"},       {"cost_X", 1.3, 0.03, "%.2f"},
+    {"cost_names_S", 1.5, 0.03, "%.2f"}, {"cost_names_X", 1.5, 0.03, "%.2f"},
     {"cost_first_S", 1.3, 0.03, "%.2f"}, {"repeat_X", 0.05, 0.003, "%.3f"},
-    {"limit_X", 1.3, 0.03, "%.2f"},      {"churn_X", 0.1, 0.01, "%.3f"},
+    {"limit_X", 1.3, 0.03, "%.2f"},      {"churn_X", 0.34, 0.01, "%.3f"},
     {"auto_X", 0.0, 0.01, "%.3f"},       {"restore_X", 0.05, 0.003, "%.3f"},
     {"restore_churn_X", 0.15, 0.005, "%.3f"}, {"restore_generation_X", 0.15, 0.01, "%.3f"}};
 
@@ -28,14 +29,14 @@ const int kFewestRounds = 8;  // the fewest for which the median has a confidenc
 // the generation from the one that the last churn made, and the other restores from a backup equal
 // to the host. The most rounds by what a round costs, so that the whole bench takes under half an
 // hour: a round of S changed takes 8 s, of the churn and the automatic backup 16 s.
-// A backup of X with every file changed moves 20,000 copies into a new generation, and under Wine
-// each new name in a folder costs a read of that folder: about 8 minutes a pass, so one pass only,
-// and no untimed one before it.
+// A backup of X with every file changed keeps 20,000 copies in a new generation, and under Wine
+// each new name in a folder costs a read of that folder: minutes a pass, the yardstick of those
+// names as long, so one pass only, and no untimed one before it.
 const PhaseRow kPhases[] = {
     {"S changed", kSetS, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
-     nullptr, true, {{kDirect, kCostS, kFewestRounds, 16}, kNoYardstick}},
+     nullptr, true, {{kDirect, kCostS, kFewestRounds, 16}, {kDirectAndNewNames, kCostNamesS, kFewestRounds, 16}}},
     {"X changed", kSetX, "every host file written since the earlier backup", EverySourceRewritten, kBackup,
-     nullptr, false, {{kDirect, kCostX, 1, 1}, kNoYardstick}},
+     nullptr, false, {{kDirect, kCostX, 1, 1}, {kDirectAndNewNames, kCostNamesX, 1, 1}}},
     {"X repeat", kSetX, "nothing written since a complete earlier backup", NothingChanged, kBackup,
      NoGenerationMade, true, {{kWalk, kLimitX, kFewestRounds, 40}, {kFull, kRepeatX, kFewestRounds, 24}}},
     {"X churn", kSetX, "1 % of the pictures rewritten and 1 % new since the earlier backup", PicturesChurned,

@@ -8,6 +8,8 @@
 enum FigureId {
     kCostS,
     kCostX,
+    kCostNamesS,
+    kCostNamesX,
     kCostFirstS,
     kRepeatX,
     kLimitX,

@@ -2,8 +2,20 @@
 // from: "bench:", each figure with the interquartile range of its rounds' ratios, then the tick and
 // the memory, in that order; a figure not measured is "not-yet".
 #include "Report.h"
+#include "Rounds.h"
 
 #include <cstdio>
+
+// The yardsticks of new names themselves, in seconds, beside the figures that they enter.
+static void PrintNewNames()
+{
+    for (int set = 0; set < kSetCount; ++set) {
+        if (newNamesMedian[set] < 0)
+            std::printf(" names_%s=not-yet", kSets[set]);
+        else
+            std::printf(" names_%s=%.2f", kSets[set], newNamesMedian[set]);
+    }
+}
 
 bool ReportFigures(const Spread figures[kFigureCount], const bool measured[kFigureCount], double tickMicroseconds,
                    const MemoryMeasures& memory)
@@ -21,6 +33,8 @@ bool ReportFigures(const Spread figures[kFigureCount], const bool measured[kFigu
     // Each figure with the interquartile range of its rounds' ratios beside it.
     std::printf("bench:");
     for (int i = 0; i < kFigureCount; ++i) {
+        if (i == kCostNamesX + 1)
+            PrintNewNames();
         std::printf(" %s=", kFigures[i].name);
         if (!measured[i]) {
             std::printf("not-yet");

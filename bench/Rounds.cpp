@@ -158,12 +158,20 @@ Spread PairedRatio(const PhaseRow& phase, const Pairs& pairs, int slot)
 
 }  // namespace
 
+double newNamesMedian[kSetCount] = {-1, -1};
+
 bool TimePhase(const char* root, const PhaseRow& phase, Spread figures[kFigureCount], bool measured[kFigureCount])
 {
     Timings timings;
+    newNamesSeconds.clear();
     if (!UseSet(root, kSets[phase.set]) || !RunPhase(phase, timings))
         return false;
     std::printf("%s (%s): %d files\n", phase.name, phase.state, setFiles);
+    if (!newNamesSeconds.empty()) {
+        newNamesMedian[phase.set] = Median(newNamesSeconds);
+        std::printf("%s: the new names alone, median %.3f s of %d passes\n", phase.name,
+                    newNamesMedian[phase.set], static_cast<int>(newNamesSeconds.size()));
+    }
     for (int slot = 0; slot < kMaxYardsticks; ++slot) {
         const Yardstick& yardstick = phase.yardsticks[slot];
         if (yardstick.contender == kNone)

@@ -56,7 +56,7 @@ static bool CopyFoundEntryKeeping(const WIN32_FIND_DATAA& entry, const char* fol
     bool ruledOut = !listed && ListingRulesOutName(copies.listing, copies.whole, entry.cFileName);
     return ComposePath(source, folder, entry.cFileName) && ComposePath(destination, destDir, entry.cFileName) &&
            StageCopy(source, destDir, entry.cFileName) &&
-           PlaceStagedCopyKeeping(keeping, destDir, entry.cFileName, listed, ruledOut) &&
+           PlaceStagedCopyKeeping(keeping, destDir, entry.cFileName, listed ? &earlier : nullptr, ruledOut) &&
            SetCreationTime(destination, entry.ftCreationTime);
 }
 

@@ -35,42 +35,96 @@ static bool WriteTimeFile(const char* prefix, const FILETIME& time)
 
 // ---- Making a generation, and undoing it
 
+// How the generation keeps an area's replaced copies: the top's few large files moved, the many
+// names of the others copied (Keeping.h).
+static KeepBy KeepByOf(int area)
+{
+    return area == kTopArea ? kKeepByMove : kKeepByCopy;
+}
+
+// The journal's notes in the order that FindNote searches.
+static int NoteOrder(const void* left, const void* right)
+{
+    const JournalEntry& a = *static_cast<const JournalEntry*>(left);
+    const JournalEntry& b = *static_cast<const JournalEntry*>(right);
+    if (a.note != b.note)
+        return a.note - b.note;
+    if (a.area != b.area)
+        return a.area - b.area;
+    return std::strcmp(a.name, b.name);
+}
+
+static bool FindNote(const JournalEntry* notes, size_t count, JournalNote note, int area, const char* name)
+{
+    JournalEntry key;
+    key.note = note;
+    key.area = static_cast<unsigned char>(area);
+    if (!ComposeText(key.name, sizeof key.name, name, ""))
+        return false;
+    return std::bsearch(&key, notes, count, sizeof key, NoteOrder) != nullptr;
+}
+
+// A copy kept by copy counts once the journal notes it whole: before that it may be cut short, and
+// its earlier copy is still in place. A journal that does not say it notes them comes from a run
+// that kept every copy by moving it.
+static bool KeptWhole(const JournalEntry* notes, size_t count, int area, const char* name)
+{
+    return KeepByOf(area) == kKeepByMove || !FindNote(notes, count, kCopiesNoted, 0, kCopiesNotedMark) ||
+           FindNote(notes, count, kCopyKept, area, name);
+}
+
 // Every name that the backup added goes, unless a copy of that name was kept too; then every kept
-// copy back into its place. The journal goes last, so that an undo ended half way is done again.
+// copy back into its place (over the same bytes, for one copied while its earlier copy still
+// stands), but for one that the journal does not note whole, which goes. The journal goes last, so
+// that an undo ended half way is done again.
 static bool UndoMaking(const char* prefix, const char* generation)
 {
     char journal[PathBufferSize];
     char path[PathBufferSize];
     char from[PathBufferSize];
-    JournalEntry* added = nullptr;
-    size_t addedCount = 0;
+    JournalEntry* notes = nullptr;
+    size_t noteCount = 0;
     if (!ComposePath(journal, generation, kJournalName))
         return false;
-    ReadJournal(journal, &added, &addedCount);
-    for (size_t i = 0; i < addedCount; ++i) {
-        int area = added[i].area < LayoutAreaCount ? added[i].area : static_cast<int>(kTopArea);
+    // Without its notes nothing tells which kept copies are whole: the undo waits for a next run.
+    // A generation without a journal has kept nothing: the journal comes first.
+    if (Present(journal) && !ReadJournal(journal, &notes, &noteCount)) {
+        NoteCopyFailure(kJournalName);
+        return false;
+    }
+    for (size_t i = 0; i < noteCount; ++i) {
+        int area = notes[i].area < LayoutAreaCount ? notes[i].area : static_cast<int>(kTopArea);
         char keptDir[PathBufferSize];
-        if (ComposeAreaDir(keptDir, generation, area) && !PresentIn(keptDir, added[i].name) &&
-            ComposePath(path, prefix, LayoutAreaFolders[area], added[i].name))
+        if (notes[i].note == kNameAdded && ComposeAreaDir(keptDir, generation, area) &&
+            !PresentIn(keptDir, notes[i].name) && ComposePath(path, prefix, LayoutAreaFolders[area], notes[i].name))
             DeleteAnyFile(path);
     }
-    std::free(added);
+    if (noteCount > 1)
+        std::qsort(notes, noteCount, sizeof *notes, NoteOrder);
     bool whole = true;
     for (int area = 0; area < LayoutAreaCount && whole; ++area) {
         char keptDir[PathBufferSize];
         char placeDir[PathBufferSize];
-        if (!ComposeAreaDir(keptDir, generation, area) || !ComposeAreaDir(placeDir, prefix, area))
-            return false;
+        if (!ComposeAreaDir(keptDir, generation, area) || !ComposeAreaDir(placeDir, prefix, area)) {
+            whole = false;
+            break;
+        }
         whole = ForEachFile(keptDir, [&](const WIN32_FIND_DATAA& kept) {
             if (area == kTopArea && IsHistoryFile(kept.cFileName))
                 return true;
-            bool back = ComposePath(from, keptDir, kept.cFileName) && ComposePath(path, placeDir, kept.cFileName) &&
-                        MoveIntoPlace(from, path, kUndoFlags);
+            if (!ComposePath(from, keptDir, kept.cFileName))
+                return false;
+            if (!KeptWhole(notes, noteCount, area, kept.cFileName)) {
+                DeleteAnyFile(from);
+                return true;
+            }
+            bool back = ComposePath(path, placeDir, kept.cFileName) && MoveIntoPlace(from, path, kUndoFlags);
             if (!back)
                 NoteCopyFailure(kept.cFileName);
             return back;
         });
     }
+    std::free(notes);
     if (!whole)
         return false;
     char newRecord[PathBufferSize];
@@ -90,6 +144,7 @@ static void ComposeKeeping(NewGeneration& generation, HANDLE journal)
         ComposeAreaDir(generation.keepDirs[area], generation.prefix, area);
         generation.keeping[area].keepDir = generation.keepDirs[area];
         generation.keeping[area].area = static_cast<unsigned char>(area);
+        generation.keeping[area].by = KeepByOf(area);
         generation.keeping[area].journal = journal;
     }
 }
@@ -188,31 +243,33 @@ static bool ComposeRecord(const char* prefix, const NewGeneration& generation, G
     record.taken = generation.taken;
     record.next = generation.now;
     size_t capacity = 0;
-    bool whole = true;
+    char journal[PathBufferSize];
+    JournalEntry* notes = nullptr;
+    size_t noteCount = 0;
+    bool whole = ComposePath(journal, generation.prefix, kJournalName) && ReadJournal(journal, &notes, &noteCount);
+    if (whole && noteCount > 1)
+        std::qsort(notes, noteCount, sizeof *notes, NoteOrder);
+    // A kept copy that its failed placement could not delete is no copy of the generation.
     for (int area = 0; area < LayoutAreaCount && whole; ++area) {
         whole = ForEachFile(generation.keepDirs[area], [&](const WIN32_FIND_DATAA& kept) {
             return (area == kTopArea && IsHistoryFile(kept.cFileName)) ||
+                   !KeptWhole(notes, noteCount, area, kept.cFileName) ||
                    AddEntry(record, capacity, kOwnCopy, area, kept.cFileName, &kept);
         });
     }
     SortRecordEntries(record);
     GenerationRecord ownCopies = record;
-    char journal[PathBufferSize];
-    JournalEntry* added = nullptr;
-    size_t addedCount = 0;
-    whole = whole && ComposePath(journal, generation.prefix, kJournalName) &&
-            ReadJournal(journal, &added, &addedCount);
-    for (size_t i = 0; i < addedCount && whole; ++i) {
-        int area = added[i].area;
+    for (size_t i = 0; i < noteCount && whole; ++i) {
+        int area = notes[i].area;
         char placeDir[PathBufferSize];
-        if (area >= LayoutAreaCount || !ComposeAreaDir(placeDir, prefix, area) ||
-            !PresentIn(placeDir, added[i].name) ||
-            FindRecordEntry(ownCopies, static_cast<LayoutArea>(area), added[i].name))
+        if (notes[i].note != kNameAdded || area >= LayoutAreaCount || !ComposeAreaDir(placeDir, prefix, area) ||
+            !PresentIn(placeDir, notes[i].name) ||
+            FindRecordEntry(ownCopies, static_cast<LayoutArea>(area), notes[i].name))
             continue;
-        whole = AddEntry(record, capacity, kAddedByNext, area, added[i].name, nullptr);
+        whole = AddEntry(record, capacity, kAddedByNext, area, notes[i].name, nullptr);
         ownCopies.entries = record.entries;  // the array may have moved as it grew
     }
-    std::free(added);
+    std::free(notes);
     return whole;
 }
 

@@ -8,8 +8,11 @@
 // generations does first (RecoverHistory):
 //
 //   state of a generation  on disk                                        the next operation
-//   making                 the journal, no record; the copies moved in    undoes the backup: each copy
-//                          so far (the core set's perhaps half placed)    back, each journaled name gone
+//   making                 the journal, no record; the copies kept so     undoes the backup: each kept
+//                          far (below, for one copy), the core set's      copy back but for one that the
+//                          perhaps half placed                            journal does not note whole,
+//                                                                         which goes; each journaled
+//                                                                         name gone
 //   whole                  the record; perhaps the journal still          deletes the journal
 //   being removed (thinned out by age, or given up for room; Thinning.cpp, Room.cpp):
 //     merging              the record and the removal marker; the copies  moves the rest of what the older
@@ -21,6 +24,21 @@
 //     emptied              the marker without the record; only files      deletes the marker; the folder goes
 //                          that are not its own are left                  when nothing else is in it
 //   foreign                no record, no journal                          nothing: not Hollowkeep's
+//
+// A copy of Portraits\ or Lineage\ that a backup replaces keeps its name in the backup folder: a new
+// name there is a search of the whole folder under Wine and on FAT. Its steps, and what a backup
+// ended after each leaves (the generation making):
+//   1. its new copy staged beside it               nothing kept, the earlier copy in place
+//   2. the earlier copy copied into the            a kept copy perhaps cut short, not noted: deleted,
+//      generation under its name, its creation     never put back (the earlier copy is in place)
+//      time set, flushed
+//   3. that copy noted whole in the journal        kept whole beside the earlier one still in place:
+//      (written through)                           putting it back puts back the same bytes
+//   4. the new copy renamed over the earlier one   kept whole, the new copy in place: put back
+// Until step 4 the replaced copy takes its room twice. At the top (the core set and the albums: few
+// names, large files) the earlier copy is moved into the generation instead, and its new copy takes
+// the name it left. A journal of a run that moved every copy has no mark that it notes kept copies:
+// each of its copies is put back.
 //
 // A backup becomes one when its generation's record is renamed into place; the folder's time is
 // set after that, and the next operation sets it again when it lags behind the newest record. Each

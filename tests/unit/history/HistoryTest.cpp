@@ -42,6 +42,17 @@ BOOL WINAPI CountedMove(LPCSTR from, LPCSTR to, DWORD flags)
         CopyTree(snapshotOf, snapshotTo);
     return MoveFileExA(from, to, flags);
 }
+
+// The disk as a kill would leave it once the first picture's copy is kept whole in the generation,
+// before its new copy is renamed over the earlier one.
+BOOL WINAPI SnapshotBeforeFirstPictureReplaced(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    if (!snapshotBefore && std::string(from).find("Portraits\\Hollowkeep unfinished copies") != std::string::npos) {
+        snapshotBefore = 1;
+        CopyTree(snapshotOf, snapshotTo);
+    }
+    return MoveFileExA(from, to, flags);
+}
 }  // namespace
 
 // Every file under a folder, at any depth, by its path, with its content; "<folder>" for a folder.
@@ -124,6 +135,8 @@ TEST_F(HistoryTest, ABackupMovesWhatItReplacesIntoAGenerationNamedForTheBackupBe
     FILETIME firstTaken;
     ASSERT_TRUE(ReadBackupTime(Backup("").c_str(), firstTaken));
     Layout first = LayoutOf(Backup(""));
+    WIN32_FILE_ATTRIBUTE_DATA firstPicture;
+    ASSERT_TRUE(GetFileAttributesExA(Backup("Portraits\\1234.qpt").c_str(), GetFileExInfoStandard, &firstPicture));
     ChangeHost();
     BackupToFolder("AUTOSAVE");
 
@@ -151,6 +164,7 @@ TEST_F(HistoryTest, ABackupMovesWhatItReplacesIntoAGenerationNamedForTheBackupBe
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ(kOwnCopy, kept->kind);
     EXPECT_EQ(first["Portraits\\1234.qpt"].size(), kept->sizeLow);
+    EXPECT_EQ(0, CompareFileTime(&firstPicture.ftLastWriteTime, &kept->lastWrite));
     EXPECT_EQ(4u, record.count);
     ReleaseGenerationRecord(record);
 
@@ -351,4 +365,57 @@ TEST_F(HistoryTest, ABackupStoppedAnywhereLeavesItsFolderAsBefore)
         ReplaceTree(Backup(""), snapshots / "none\\");
         RemoveDirectoryA(Backup("").c_str());
     }
+}
+// A picture's kept copy is whole in the generation, and noted so, before its new copy replaces the
+// earlier one, which keeps its name: ended there, or with another kept copy cut short before its
+// note, the backup is undone to the folder as before it, and nothing cut short is put back.
+TEST_F(HistoryTest, ABackupEndedWhileItKeepsAPictureByCopyIsUndoneWithNothingCutShortPutBack)
+{
+    BackupToFolder("AUTOSAVE");
+    Layout first = LayoutOf(Backup(""));
+    ChangeHost();
+    TestFolder snapshots;
+    snapshotOf = Backup("");
+    snapshotTo = snapshots / "kept\\";
+    moveFileEx = SnapshotBeforeFirstPictureReplaced;
+    BackupToFolder("AUTOSAVE");
+    ASSERT_EQ(1, snapshotBefore);
+    moveFileEx = MoveFileExA;
+
+    for (bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "a kept copy cut short" : "a kept copy whole beside its earlier copy");
+        ReplaceTree(Backup(""), snapshotTo);
+        std::vector<std::string> generations = Generations();
+        ASSERT_EQ(1u, generations.size());
+        std::string keptDir = Earlier() + generations[0] + "\\Portraits\\";
+        EXPECT_EQ(first["Portraits\\1234.qpt"], ReadFile(keptDir + "1234.qpt"));
+        EXPECT_EQ(first["Portraits\\1234.qpt"], ReadFile(Backup("Portraits\\1234.qpt")));
+        if (cutShort)
+            WriteFile(keptDir + "5555.qpt", "55");
+
+        ASSERT_TRUE(RecoverHistory(Backup("").c_str()));
+        EXPECT_TRUE(!Exists(Earlier()) || Generations().empty());
+        EXPECT_EQ(first, LayoutOf(Backup("")));
+        EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
+    }
+}
+
+// A backup ended by a run that kept every copy by moving it left a journal without the mark that
+// kept copies are noted: each of its copies is put back, none taken for one cut short.
+TEST_F(HistoryTest, ABackupEndedByARunThatMovedItsCopiesIsUndoneWithEveryCopyPutBack)
+{
+    BackupToFolder("AUTOSAVE");
+    Layout first = LayoutOf(Backup(""));
+    std::string generation = Earlier() + "2026-01-01 00.00.00\\";
+    MakeFolder(Earlier());
+    MakeFolder(generation);
+    MakeFolder(generation + "Portraits\\");
+    MakeFolder(generation + "Lineage\\");
+    WriteFile(generation + kJournalName, "");
+    ASSERT_TRUE(MoveFileExA(Backup("Portraits\\1234.qpt").c_str(), (generation + "Portraits\\1234.qpt").c_str(), 0));
+    WriteFile(Backup("Portraits\\1234.qpt"), "1234 second, longer");
+
+    ASSERT_TRUE(RecoverHistory(Backup("").c_str()));
+    EXPECT_TRUE(!Exists(Earlier()) || Generations().empty());
+    EXPECT_EQ(first, LayoutOf(Backup("")));
 }
