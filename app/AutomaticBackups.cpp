@@ -30,6 +30,7 @@ static const char kNoneYetTip[] = " - backing up each save, none yet";
 static const char kLastBackupTip[] = " - backing up each save, last ";
 static const char kFailingTip[] = "Automatic backups failing since ";
 static const char kPausedTip[] = "Automatic backups paused: disk almost full";
+static const char kWaitingTip[] = " - a save waits for the open question";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
 static const char kFailingBalloonEnd[] = ". It tries again about once a minute.";
@@ -43,7 +44,14 @@ static const char kHistoryOneBackup[] = " automatic backup, ";
 static const char kHistoryFree[] = " free";
 
 // What the tip tells of the automatic backups.
-enum ProtectionState { kProtectionOff, kProtectionOnNoneYet, kProtectionOnLast, kProtectionFailing, kProtectionPaused };
+enum ProtectionState {
+    kProtectionOff,
+    kProtectionOnNoneYet,
+    kProtectionOnLast,
+    kProtectionFailing,
+    kProtectionPaused,
+    kProtectionWaiting,
+};
 
 static HWND watchWindow = nullptr;       // whose timer watches, and where the worker tells its end
 static TrayIcon* watchIcon = nullptr;
@@ -53,6 +61,7 @@ static bool failing = false;             // the last automatic backup failed
 static char failingSince[kWhenSize];     // when the run of failures began, as the tip shows it
 static char failingReason[kReasonSize];  // why the last one failed
 static bool paused = false;              // the last one found no room above the floor of free space
+static bool waitingForAnswer = false;    // a due save waits while the user is asked about restoring
 // What the submenu showed, so that its entry restores the backup it named even if another one has
 // been made since.
 static ListedBackup shownBackups[kShownBackupCount];
@@ -134,6 +143,9 @@ static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, c
     case kProtectionPaused:
         ComposeText(tip, kTipSize, kPausedTip, "");
         break;
+    case kProtectionWaiting:
+        ComposeText(tip, kTipSize, AppTitle, kWaitingTip);
+        break;
     }
 }
 
@@ -144,6 +156,8 @@ static void ShowProtection(TrayIcon& trayIcon)
     ProtectionState state = kProtectionOnNoneYet;
     if (!backUpEachSave)
         state = kProtectionOff;
+    else if (waitingForAnswer)
+        state = kProtectionWaiting;
     else if (failing)
         state = kProtectionFailing;
     else if (paused)
@@ -241,10 +255,25 @@ static void BackUpTheSave(TrayIcon& trayIcon)
     trayIcon.SetIcon(IdleIcon);
 }
 
-void WatchForSaves(TrayIcon& trayIcon, bool operationBusy)
+void WatchForSaves(TrayIcon& trayIcon, bool copying, bool askingAboutAutomatic)
 {
-    if (WatchTick(watch, GetTickCount(), backUpEachSave, operationBusy) == kWatchBackUpNow)
+    SaveWatchDecision decision = WatchTick(watch, GetTickCount(), backUpEachSave, copying || askingAboutAutomatic);
+    // While something copies, its progress is the tip.
+    if (decision == kWatchNotNow && askingAboutAutomatic && !copying && !waitingForAnswer) {
+        waitingForAnswer = true;
+        ShowProtection(trayIcon);
+    }
+    if (decision == kWatchBackUpNow)
         BackUpTheSave(trayIcon);
+}
+
+// Before the restore that the answer starts takes the tip as what it said before.
+void NoteQuestionClosed(TrayIcon& trayIcon)
+{
+    if (!waitingForAnswer)
+        return;
+    waitingForAnswer = false;
+    ShowProtection(trayIcon);
 }
 
 bool InAutomaticFolder(const char* folder)
@@ -287,7 +316,7 @@ void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon)
     WriteBackUpEachSave(backUpEachSave);
     ApplyBackUpEachSave(window, popupMenu);
     if (!backUpEachSave)
-        failing = paused = false;
+        failing = paused = waitingForAnswer = false;
     ShowProtection(trayIcon);
 }
 

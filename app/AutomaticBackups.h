@@ -13,8 +13,12 @@ extern const char EarlierAutomaticFolder[];  // the root of the chooser of the e
 // Reads the user's setting, checks its menu entry, tells it in the tip and, when on, starts the watch.
 void StartAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon);
 void ToggleAutomaticBackups(HWND window, HMENU popupMenu, TrayIcon& trayIcon);
-// One tick: the core set read and, when a save has settled and nothing else runs, backed up.
-void WatchForSaves(TrayIcon& trayIcon, bool operationBusy);
+// One tick: the core set read and, when a save has settled and nothing else runs, backed up. A due
+// save waits while another operation copies, or while the user is asked about restoring an
+// automatic backup; then the tip says so.
+void WatchForSaves(TrayIcon& trayIcon, bool copying, bool askingAboutAutomatic);
+// That question or chooser has closed: the tip no longer says that a save waits for it.
+void NoteQuestionClosed(TrayIcon& trayIcon);
 // True for the automatic folder and every folder inside it.
 bool InAutomaticFolder(const char* folder);
 // The submenu's entries, listed as it opens.

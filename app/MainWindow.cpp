@@ -47,7 +47,7 @@ static bool quitting = false;              // Exit waits for the copying to end
 // restoring from the automatic backups, whose answer must restore what was shown.
 static void OnTimer(TrayIcon& trayIcon)
 {
-    WatchForSaves(trayIcon, WorkBusy() || askingAboutAutomatic || quitting);
+    WatchForSaves(trayIcon, WorkBusy() || quitting, askingAboutAutomatic);
 }
 
 static bool IsStartCommand(WORD id)
@@ -68,7 +68,9 @@ static void RunBackup(const char* folder)
 
 static void RunRestore(const char* folder)
 {
-    if (BeginRestore(folder))
+    bool begun = BeginRestore(folder);
+    NoteQuestionClosed(*mainIcon);
+    if (begun)
         StartWork(mainWindow, *mainIcon, kRestoring, CopyRestore, EndRestore);
 }
 
@@ -146,6 +148,7 @@ static void RestoreFrom(const char* title, const char* rootFolder)
     askingAboutAutomatic = wasAsking || rootFolder == EarlierAutomaticFolder;
     bool chosen = !restoreInProgress && ChooseUsableFolder(title, rootFolder, kRestoreFrom, folder);
     askingAboutAutomatic = wasAsking;
+    NoteQuestionClosed(*mainIcon);
     if (chosen && InAutomaticFolder(folder))
         RunRestoreOfAutomatic(folder);
     else if (chosen)
