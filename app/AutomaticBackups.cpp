@@ -22,7 +22,6 @@ static const int kShownBackupCount = IDM_AUTOMATIC_BACKUP_LAST - IDM_AUTOMATIC_B
 static const char* const kEntryStarts[kShownBackupCount] = {"&1  ", "&2  ", "&3  ", "&4  ", "&5  ",
                                                            "&6  ", "&7  ", "&8  ", "&9  ", "1&0  "};
 static const char kNoAutomaticBackup[] = "No automatic backup yet";
-static const size_t kTipSize = 128;
 static const size_t kWhenSize = 64;
 static const size_t kReasonSize = 24;
 static const char kOffTip[] = " - automatic backups off";
@@ -122,29 +121,29 @@ static void ComposeTaken(const FILETIME& taken, char when[WhenSize])
 
 // A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
 // so that a tip cut to the record loses only its end.
-static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, char tip[kTipSize])
+static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, char tip[TrayTipSize])
 {
     char when[WhenSize];
     switch (state) {
     case kProtectionOff:
-        ComposeText(tip, kTipSize, AppTitle, kOffTip);
+        ComposeText(tip, TrayTipSize, AppTitle, kOffTip);
         break;
     case kProtectionOnNoneYet:
-        ComposeText(tip, kTipSize, AppTitle, kNoneYetTip);
+        ComposeText(tip, TrayTipSize, AppTitle, kNoneYetTip);
         break;
     case kProtectionOnLast:
         ComposeTaken(taken, when);
-        ComposeText(tip, kTipSize, AppTitle, kLastBackupTip, when);
+        ComposeText(tip, TrayTipSize, AppTitle, kLastBackupTip, when);
         break;
     case kProtectionFailing:
-        ComposeText(tip, kTipSize, kFailingTip, failingSince, ": ");
-        AppendText(tip, kTipSize, failingReason);
+        ComposeText(tip, TrayTipSize, kFailingTip, failingSince, ": ");
+        AppendText(tip, TrayTipSize, failingReason);
         break;
     case kProtectionPaused:
-        ComposeText(tip, kTipSize, kPausedTip, "");
+        ComposeText(tip, TrayTipSize, kPausedTip, "");
         break;
     case kProtectionWaiting:
-        ComposeText(tip, kTipSize, AppTitle, kWaitingTip);
+        ComposeText(tip, TrayTipSize, AppTitle, kWaitingTip);
         break;
     }
 }
@@ -164,7 +163,7 @@ static void ShowProtection(TrayIcon& trayIcon)
         state = kProtectionPaused;
     else if (ReadBackupTime(kAutomaticPrefix, taken))
         state = kProtectionOnLast;
-    char tip[kTipSize];
+    char tip[TrayTipSize];
     ComposeProtectionTip(state, taken, tip);
     trayIcon.SetTip(tip);
 }
@@ -181,7 +180,7 @@ static void TellFailure(TrayIcon& trayIcon, DWORD error)
     paused = false;
     ShowProtection(trayIcon);
     if (first) {
-        char balloon[2 * kTipSize];
+        char balloon[2 * TrayTipSize];
         ComposeText(balloon, sizeof balloon, kFailingBalloon, failingReason, kFailingBalloonEnd);
         trayIcon.ShowBalloon(kFailingTitle, balloon);
     }
@@ -281,7 +280,9 @@ bool InAutomaticFolder(const char* folder)
     char automatic[PathBufferSize], chosen[PathBufferSize];
     char* name;
     DWORD length = GetFullPathNameA(kAutomaticFolder, sizeof automatic, automatic, &name);
-    if (!length || length >= sizeof automatic || !GetFullPathNameA(folder, sizeof chosen, chosen, &name))
+    DWORD chosenLength = GetFullPathNameA(folder, sizeof chosen, chosen, &name);
+    if (!length || length >= sizeof automatic || !chosenLength || chosenLength >= sizeof chosen ||
+        chosenLength < length)
         return false;
     chosen[length] = chosen[length] == '\\' ? '\0' : chosen[length];
     return lstrcmpiA(automatic, chosen) == 0;
@@ -379,7 +380,7 @@ void FillAutomaticMenu(HMENU menu)
     MeasureHistory(kAutomaticPrefix, history);
     ULONGLONG freeBytes;
     bool freeKnown = ReadFreeBytes(kAutomaticPrefix, freeBytes);
-    char line[kTipSize];
+    char line[TrayTipSize];
     ComposeHistoryLine(history, freeKnown ? &freeBytes : nullptr, line, sizeof line);
     InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_HISTORY, line);
 }

@@ -198,8 +198,7 @@ static void ReportFailure(const char* what, const char* reason, const char* path
     char text[sizeof kRemoveFailedText + kReasonSize + PathBufferSize + 2];
     ComposeText(text, sizeof text, what, reason, path[0] ? ".\n" : ".");
     AppendText(text, sizeof text, path);
-    messageBeep(MB_ICONHAND);
-    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+    ShowStop(text);
 }
 
 static void ReportError(bool removing, DWORD error, const char* path)

@@ -5,6 +5,8 @@
 
 // Earlier releases drew this id as the C library's first rand() value; the shell knows the icon by it.
 const UINT TrayIconId = 16838;
+// A tip as the larger record holds it, 127 characters and the NUL; SetTip cuts it for the smaller.
+const size_t TrayTipSize = sizeof NOTIFYICONDATAA().szTip;
 
 class TrayIcon {
 public:

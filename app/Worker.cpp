@@ -13,7 +13,6 @@ static const char kBackingUpTip[] = " - backing up: ";
 static const char kRestoringTip[] = " - restoring: ";
 static const char kOfTip[] = " of ";
 static const char kFilesTip[] = " files";
-static const size_t kTipSize = 128;
 static const size_t kGroupedSize = 16;  // an int's digits with their separators
 
 // All set by the window's thread; the worker reads copyStep and doneWindow, set before it starts.
@@ -23,8 +22,8 @@ static HWND doneWindow = nullptr;     // where the worker posts WorkDoneMessage
 static void (*copyStep)() = nullptr;  // the operation's copying
 static void (*endStep)() = nullptr;   // its telling, on the window's thread
 static TrayIcon* icon = nullptr;
-static char tipBefore[kTipSize];      // what the tooltip said as the operation began
-static char tipShown[kTipSize];       // the progress shown, "" while none is
+static char tipBefore[TrayTipSize];      // what the tooltip said as the operation began
+static char tipShown[TrayTipSize];       // the progress shown, "" while none is
 static LONG shownDone = -1;
 static int awaiting = 0;              // AwaitWork runs: nothing new may start meanwhile
 

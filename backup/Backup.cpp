@@ -281,6 +281,9 @@ static void CopyJob(BackupJob& job)
     }
     run.folderMade = CreateDirectoryA(job.folder, nullptr) != FALSE;
     job.failedCoreFile = CopyIntoFolder(run, job.buffers[0], job.buffers[1]);
+    // A backup that wrote nothing leaves no folder of its own behind (it goes only when empty).
+    if (run.folderMade && (run.paused || run.torn))
+        RemoveDirectoryA(job.folder);
 }
 
 bool BeginBackup(const char* folder)

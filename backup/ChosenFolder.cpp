@@ -112,6 +112,5 @@ void ReportRefusedFolder(const char* folder, const char* reason)
         ComposeText(text, sizeof text, folder, kFolderReasonSeparator, reason);
     else
         ComposeText(text, sizeof text, reason, "");
-    messageBeep(MB_ICONHAND);
-    messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
+    ShowStop(text);
 }

@@ -20,7 +20,7 @@ static const char kMissingText[] = ", which is missing or was changed by hand.\n
 static const char kNoBackupText[] = "There is no backup in ";
 static const char kNoBackupEnd[] = ".\nNothing was restored.";
 
-static void ShowStop(const char* text)
+void ShowStop(const char* text)
 {
     messageBeep(MB_ICONHAND);
     messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);

@@ -8,6 +8,9 @@ extern const char AppTitle[];  // the caption of every box, the tooltip, the win
 extern BOOL(WINAPI* messageBeep)(UINT type);
 extern int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// The stop sound and one box with the stop icon: how every failure is told.
+void ShowStop(const char* text);
+
 const UINT OperationSound = 100;  // at the start and the end of every copying operation
 // Once, at the end of an operation: the stop sound and one box naming the core file that failed,
 // if one did, or else the first file that failed, and how many others did. Silent when none did.

@@ -57,8 +57,7 @@ HANDLE TakeOperationLock()
     HANDLE lock = TryTakeOperationLock();
     if (!lock) {
         // The caller's in-progress flag covers whatever this box's message loop dispatches.
-        messageBeep(MB_ICONHAND);
-        messageBox(GetActiveWindow(), kLockHeldText, AppTitle, MB_ICONHAND);
+        ShowStop(kLockHeldText);
     }
     return lock;
 }
