@@ -1,23 +1,25 @@
 #include "MainWindow.h"
 
 #include "AutomaticBackups.h"
+#include "AutomaticMenu.h"
 #include "FolderChooser.h"
+#include "ProtectionTip.h"
 #include "Resource.h"
 #include "StartupShortcut.h"
 #include "TrayIcon.h"
-#include "Worker.h"
+#include "Work.h"
 #include "backup/Backup.h"
 #include "backup/ChosenFolder.h"
 #include "fileops/PathBuffer.h"
-#include "fileops/Progress.h"
 #include "host/HostSettings.h"
 #include "operation/Feedback.h"
-#include "operation/OperationLock.h"
 #include "restore/Restore.h"
 
 HINSTANCE appInstance = nullptr;
 HICON IdleIcon = nullptr;
 HICON BusyIcon = nullptr;
+HWND mainWindow = nullptr;
+TrayIcon* trayIcon = nullptr;
 
 static const char kBackupFolder[] = "AUTOSAVE";
 static const char kBackupAsTitle[] = "Choose the folder to back up Quorvane's saved data into.";
@@ -29,26 +31,12 @@ static const char kTrayMessageName[] = "Hollowkeep";
 static const char kTaskbarCreatedName[] = "TaskbarCreated";
 
 static const int kAutomaticMenuPosition = 7;  // of its submenu in the popup menu
-static const char kStopBackingUpText[] = "Stop Backing Up";
-static const char kRestoringText[] = "Restoring...";
 // What would start another operation: grayed, and refused, while one copies.
 static const UINT kStartCommands[] = {IDM_QUICK_BACKUP, IDM_QUICK_RESTORE, IDM_BACKUP_AS, IDM_RESTORE_FROM};
 
-static HWND mainWindow = nullptr;       // the workers post their end here
-static TrayIcon* mainIcon = nullptr;    // the window procedure's one icon
 static HMENU popupMenu = nullptr;       // the first submenu of the menu resource
 static HMENU automaticMenu = nullptr;   // its submenu of the newest automatic backups
 static bool menuChoicePending = false;  // the menu has returned, and its choice may be on its way
-static bool askingAboutAutomatic = false;  // the user is asked about restoring an automatic backup
-static bool quitting = false;              // Exit waits for the copying to end
-
-// Every modal loop of the thread dispatches the timer too (a box, the chooser, the menu): an
-// automatic backup waits only while another operation copies, or while the user is asked about
-// restoring from the automatic backups, whose answer must restore what was shown.
-static void OnTimer(TrayIcon& trayIcon)
-{
-    WatchForSaves(trayIcon, WorkBusy() || quitting, askingAboutAutomatic);
-}
 
 static bool IsStartCommand(WORD id)
 {
@@ -59,40 +47,92 @@ static bool IsStartCommand(WORD id)
     return id >= IDM_AUTOMATIC_BACKUP && id <= IDM_EARLIER_AUTOMATIC;
 }
 
-// Asked here; copied on the worker; told when WorkDoneMessage arrives.
+// A question or chooser about restoring an automatic backup has closed: once none is open, the
+// tip no longer says that a save waits for it.
+static void NoteQuestionClosed()
+{
+    if (work.askingAboutAutomatic == 0)
+        TellWaitingForAnswer(false);
+}
+
+static void EndUserBackup(Job& job)
+{
+    EndBackup(job.backup);
+    FreeJob(&job);
+}
+
+// Asked here; copied on the worker; told when WorkDoneMessage arrives. An automatic backup that
+// began while a chooser was open ends first: the lock is then ours to take.
 static void RunBackup(const char* folder)
 {
-    if (BeginBackup(folder))
-        StartWork(mainWindow, *mainIcon, kBackingUp, CopyBackup, EndBackup);
+    Job* job = NewJob(kUserBackup, EndUserBackup);
+    if (!job)
+        return;
+    AwaitWork();
+    if (BeginBackup(job->backup, folder))
+        StartWork(job);
+    else
+        FreeJob(job);
 }
 
+static void EndUserRestore(Job& job)
+{
+    EndRestore(job.restore);
+    FreeJob(&job);
+}
+
+// The question comes once the decision is made; its Yes is the copying's start, once what began
+// while it was open has ended. A quit asked meanwhile is a No.
+static void AskAboutRestore(Job& job)
+{
+    bool yes = false;
+    if (work.quitting)
+        DropRestore(job.restore);
+    else
+        yes = AskToRestore(job.restore);
+    if (job.aboutAutomatic)
+        --work.askingAboutAutomatic;
+    NoteQuestionClosed();
+    if (yes && work.quitting) {
+        DropRestore(job.restore);
+        yes = false;
+    }
+    if (yes)
+        AwaitWork();
+    if (yes && BeginRestore(job.restore)) {
+        job.kind = kRestoring;
+        job.end = EndUserRestore;
+        StartWork(&job);
+        return;
+    }
+    FreeJob(&job);
+}
+
+// Decided on the worker, so that the tray answers while a large folder is read. While a restore
+// of an automatic backup is decided and asked, automatic backups wait: its answer must restore
+// what was shown.
 static void RunRestore(const char* folder)
 {
-    bool begun = BeginRestore(folder);
-    NoteQuestionClosed(*mainIcon);
-    if (begun)
-        StartWork(mainWindow, *mainIcon, kRestoring, CopyRestore, EndRestore);
+    Job* job = NewJob(kRestoreDecision, AskAboutRestore);
+    if (!job || !StartRestore(job->restore, folder)) {
+        FreeJob(job);
+        return;
+    }
+    job->aboutAutomatic = InAutomaticFolder(folder);
+    if (job->aboutAutomatic)
+        ++work.askingAboutAutomatic;
+    StartWork(job);
 }
 
-static void RunRestoreOfAutomatic(const char* folder)
-{
-    bool wasAsking = askingAboutAutomatic;
-    askingAboutAutomatic = true;
-    RunRestore(folder);
-    askingAboutAutomatic = wasAsking;
-}
-
-static void OnCreate(HWND window, TrayIcon& trayIcon)
+static void OnCreate(HWND window)
 {
     popupMenu = GetSubMenu(LoadMenuA(appInstance, IDR_MENU), 0);
     automaticMenu = GetSubMenu(popupMenu, kAutomaticMenuPosition);
     ReadHostSettings();
     mainWindow = window;
-    mainIcon = &trayIcon;
-    awaitOwnCopying = AwaitWork;
     // Before the icon is added, so that its first tip already tells whether backups are on.
-    StartAutomaticBackups(window, popupMenu, trayIcon);
-    trayIcon.AddOrModify();
+    StartAutomaticBackups(popupMenu);
+    trayIcon->AddOrModify();
 }
 
 // An open chooser is cancelled first, so that no operation follows the quit.
@@ -105,16 +145,16 @@ static void Quit()
 // A running backup is stopped and undone, a restore finishes: never a mix on disk.
 static void QuitAfterWork()
 {
-    if (quitting)
+    if (work.quitting)
         return;
-    quitting = true;
+    work.quitting = true;
     StopAndAwaitWork();
     Quit();
 }
 
-static void OnDestroy(TrayIcon& trayIcon)
+static void OnDestroy()
 {
-    trayIcon.Remove();
+    trayIcon->Remove();
     DestroyMenu(popupMenu);
     Quit();
 }
@@ -144,14 +184,12 @@ static void BackupAs()
 static void RestoreFrom(const char* title, const char* rootFolder)
 {
     char folder[PathBufferSize];
-    bool wasAsking = askingAboutAutomatic;
-    askingAboutAutomatic = wasAsking || rootFolder == EarlierAutomaticFolder;
+    bool aboutAutomatic = rootFolder == EarlierAutomaticFolder;
+    work.askingAboutAutomatic += aboutAutomatic ? 1 : 0;
     bool chosen = !restoreInProgress && ChooseUsableFolder(title, rootFolder, kRestoreFrom, folder);
-    askingAboutAutomatic = wasAsking;
-    NoteQuestionClosed(*mainIcon);
-    if (chosen && InAutomaticFolder(folder))
-        RunRestoreOfAutomatic(folder);
-    else if (chosen)
+    work.askingAboutAutomatic -= aboutAutomatic ? 1 : 0;
+    NoteQuestionClosed();
+    if (chosen)
         RunRestore(folder);
 }
 
@@ -162,10 +200,10 @@ static void RestoreAutomaticBackup(int k)
     bool chosenInMenu = menuChoicePending;
     menuChoicePending = false;
     if (!restoreInProgress && AutomaticBackupFolder(k, chosenInMenu, folder))
-        RunRestoreOfAutomatic(folder);
+        RunRestore(folder);
 }
 
-static void RunCommand(HWND window, TrayIcon& trayIcon, WORD id)
+static void RunCommand(WORD id)
 {
     if (id >= IDM_AUTOMATIC_BACKUP && id <= IDM_AUTOMATIC_BACKUP_LAST) {
         RestoreAutomaticBackup(id - IDM_AUTOMATIC_BACKUP);
@@ -188,7 +226,7 @@ static void RunCommand(HWND window, TrayIcon& trayIcon, WORD id)
         RestoreFrom(kEarlierAutomaticTitle, EarlierAutomaticFolder);
         break;
     case IDM_BACK_UP_EACH_SAVE:
-        ToggleAutomaticBackups(window, popupMenu, trayIcon);
+        ToggleAutomaticBackups(popupMenu);
         break;
     case IDM_START_WITH_WINDOWS:
         ToggleStartWithWindows();
@@ -198,30 +236,24 @@ static void RunCommand(HWND window, TrayIcon& trayIcon, WORD id)
 
 // While an operation copies the icon shows the busy picture until the copying's end is told;
 // otherwise each command and notification swaps it for as long as it is handled.
-static bool ShowBusy(TrayIcon& trayIcon)
+static bool ShowBusy()
 {
     bool swap = WorkRunning() == kNoWork;
     if (swap)
-        trayIcon.SetIcon(BusyIcon);
+        trayIcon->SetIcon(BusyIcon);
     return swap;
 }
 
-static void ShowIdle(TrayIcon& trayIcon, bool swapped)
+static void ShowIdle(bool swapped)
 {
     if (swapped && WorkRunning() == kNoWork)
-        trayIcon.SetIcon(IdleIcon);
-}
-
-static void StopBackingUp()
-{
-    if (WorkRunning() == kBackingUp)
-        AskToStop();
+        trayIcon->SetIcon(IdleIcon);
 }
 
 // A start command that arrives while an operation copies is refused at once, never kept for later.
-static void OnCommand(HWND window, TrayIcon& trayIcon, WORD id)
+static void OnCommand(WORD id)
 {
-    bool swapped = ShowBusy(trayIcon);
+    bool swapped = ShowBusy();
     // Exit acts even with a chooser open. The icon goes with the process, when the TrayIcon is
     // destroyed at exit.
     if (id == IDM_EXIT)
@@ -229,19 +261,19 @@ static void OnCommand(HWND window, TrayIcon& trayIcon, WORD id)
     else if (id == IDM_STOP_BACKING_UP)
         StopBackingUp();
     else if (!FolderChooserOpen() && !(WorkBusy() && IsStartCommand(id)))
-        RunCommand(window, trayIcon, id);
-    ShowIdle(trayIcon, swapped);
+        RunCommand(id);
+    ShowIdle(swapped);
 }
 
 // While an operation copies, the first entry says what runs (and stops a backup), and the
 // entries that would start another one are grayed.
 static void ShowWorkInMenu()
 {
-    WorkKind work = WorkRunning();
-    if (work == kNoWork)
+    WorkMenu shown = MenuOfWork(WorkRunning());
+    if (!shown.firstEntry)
         return;
-    UINT stopFlags = MF_BYPOSITION | MF_STRING | (work == kBackingUp ? 0 : MF_GRAYED);
-    InsertMenuA(popupMenu, 0, stopFlags, IDM_STOP_BACKING_UP, work == kBackingUp ? kStopBackingUpText : kRestoringText);
+    UINT stopFlags = MF_BYPOSITION | MF_STRING | (shown.firstEnabled ? 0 : MF_GRAYED);
+    InsertMenuA(popupMenu, 0, stopFlags, IDM_STOP_BACKING_UP, shown.firstEntry);
     InsertMenuA(popupMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     for (UINT id : kStartCommands)
         EnableMenuItem(popupMenu, id, MF_BYCOMMAND | MF_GRAYED);
@@ -269,20 +301,15 @@ static void OnInitMenuPopup(HMENU menu)
 {
     if (menu == popupMenu)
         CheckStartWithWindows();
-    if (menu != automaticMenu)
-        return;
-    FillAutomaticMenu(automaticMenu);
-    if (WorkRunning() == kNoWork)
-        return;
-    for (UINT id = IDM_AUTOMATIC_BACKUP; id <= IDM_EARLIER_AUTOMATIC; ++id)
-        EnableMenuItem(automaticMenu, id, MF_BYCOMMAND | MF_GRAYED);
+    if (menu == automaticMenu)
+        FillAutomaticMenu(automaticMenu, WorkRunning() != kNoWork);
 }
 
 static void ShowPopupMenu(HWND window)
 {
     POINT cursor;
     GetCursorPos(&cursor);
-    bool workShown = WorkRunning() != kNoWork;
+    bool workShown = MenuOfWork(WorkRunning()).firstEntry != nullptr;
     ShowWorkInMenu();
     // Without being the foreground window the menu would stay open when the user clicks elsewhere.
     SetForegroundWindow(window);
@@ -295,9 +322,9 @@ static void ShowPopupMenu(HWND window)
     PostMessageA(window, WM_NULL, 0, 0);
 }
 
-static void OnTrayNotify(HWND window, TrayIcon& trayIcon, LPARAM mouseMessage)
+static void OnTrayNotify(HWND window, LPARAM mouseMessage)
 {
-    bool swapped = ShowBusy(trayIcon);
+    bool swapped = ShowBusy();
     switch (mouseMessage) {
     case WM_LBUTTONDOWN:
         if (!FolderChooserOpen() && !WorkBusy())
@@ -307,28 +334,30 @@ static void OnTrayNotify(HWND window, TrayIcon& trayIcon, LPARAM mouseMessage)
         ShowPopupMenu(window);
         break;
     }
-    ShowIdle(trayIcon, swapped);
+    ShowIdle(swapped);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     static const UINT TrayCallbackMessage = RegisterWindowMessageA(kTrayMessageName);
     static const UINT TaskbarCreatedMessage = RegisterWindowMessageA(kTaskbarCreatedName);
-    static TrayIcon trayIcon(window, appInstance, TrayCallbackMessage, IdleIcon, AppTitle);
+    static TrayIcon icon(window, appInstance, TrayCallbackMessage, IdleIcon, AppTitle);
+    trayIcon = &icon;
 
     switch (message) {
     case WM_CREATE:
-        OnCreate(window, trayIcon);
+        OnCreate(window);
         return 0;
     case WM_DESTROY:
-        OnDestroy(trayIcon);
+        OnDestroy();
         return 0;
     case WM_COMMAND:
-        OnCommand(window, trayIcon, LOWORD(wParam));
+        OnCommand(LOWORD(wParam));
         return 0;
+    // Every modal loop of the thread dispatches the timer too (a box, the chooser, the menu).
     case WM_TIMER:
         if (wParam == WatchTimerId)
-            OnTimer(trayIcon);
+            WatchForSaves();
         else if (wParam == ProgressTimerId)
             OnProgressTimer();
         return 0;
@@ -336,10 +365,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
         return 0;
     case WorkDoneMessage:
-        OnWorkDone();
+        OnWorkDone(lParam);
         return 0;
     // Closed, or the session ending: a backup is undone first, a restore finishes.
     case WM_CLOSE:
+        work.quitting = true;
         StopAndAwaitWork();
         break;
     case WM_QUERYENDSESSION:
@@ -354,12 +384,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     if (message == TrayCallbackMessage && TrayCallbackMessage) {
-        OnTrayNotify(window, trayIcon, lParam);
+        OnTrayNotify(window, lParam);
         return 0;
     }
     // A restarted shell has lost every icon; without ours again the program could not be reached.
     if (message == TaskbarCreatedMessage && TaskbarCreatedMessage) {
-        trayIcon.AddAgain();
+        icon.AddAgain();
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

@@ -20,31 +20,53 @@
 #include "settings/UserSettings.h"
 
 #include <cstring>
+#include <initializer_list>
 
 int backupInProgress = 0;
 
 static void NothingToDo() {}
 void (*afterCoreSetStaged)() = NothingToDo;
 
-static DWORD quietBackupError = 0;
+// The host's files of one kind: pictures, lineage files (the digit-named entries) or albums.
+struct HostArea {
+    const char* dir;  // the host's folder, or null when its key names none
+    const char* pattern;
+    FindFilter accept;  // null: every file
+    FolderListing* listing;
+    bool listed;  // the listing is whole: the copying goes through it
+};
 
-// The digit-named entries that pattern finds in hostDir, into a subfolder of the backup folder;
-// those whose copies still match are left as they are, and what the others replace is kept. An
-// absent host folder is nothing to back up, not a failure.
-static void BackupDigitNamedFiles(const char* hostDir, const char* pattern, const char* prefix,
-                                  const char* subfolder, const Keeping* keeping, char* source, char* destination)
+// Listed before anything is copied, in the one walk of the host's folder that the backup makes, so
+// that the progress knows its total from the start. A listing that cannot be had whole (no memory,
+// a walk that ended on an error) leaves the copying to the walk itself, whose files then count as
+// they are met.
+static void ListHostArea(HostArea& area, char* source)
+{
+    area.listing = nullptr;
+    area.listed = area.dir && ComposePath(source, area.dir, area.pattern) &&
+                  ReadMatchingListing(source, area.accept, &area.listing);
+    CountFilesToGo(static_cast<LONG>(ListedFileCount(area.listing)));
+}
+
+// Into destination (a prefix); those whose copies still match are left as they are, and what the
+// others replace is kept. An absent host folder is nothing to back up, not a failure.
+static void BackupHostArea(const HostArea& area, const char* destination, const Keeping* keeping, char* source)
+{
+    if (area.listed)
+        UpdateListedFiles(area.listing, area.dir, destination, keeping);
+    else if (area.dir && ComposePath(source, area.dir, area.pattern))
+        area.accept ? UpdateMatchingFilesFiltered(source, destination, area.accept, keeping)
+                    : UpdateMatchingFiles(source, destination, keeping);
+}
+
+// The digit-named entries, into a subfolder of the backup folder.
+static void BackupDigitNamedFiles(const HostArea& area, const char* prefix, const char* subfolder,
+                                  const Keeping* keeping, char* source, char* destination)
 {
     if (!ComposePath(destination, prefix, subfolder))
         return;
     CreateDirectoryA(destination, nullptr);
-    if (ComposePath(source, hostDir, pattern))
-        UpdateMatchingFilesFiltered(source, destination, StartsWithDigit, keeping);
-}
-
-static void BackupAlbums(const char* prefix, const Keeping* keeping, char* source)
-{
-    if (ComposePath(source, homeDir, kAlbumPattern))
-        UpdateMatchingFiles(source, prefix, keeping);
+    BackupHostArea(area, destination, keeping, source);
 }
 
 // What a first backup found in its folder, so that undoing it takes away only what it made.
@@ -54,7 +76,7 @@ struct FolderBefore {
 };
 
 // How one backup runs: quietly, a core set that changed during the copies stops it; asked to
-// stop (Progress.h), it is undone whole.
+// stop (the job's tally), it is undone whole.
 struct BackupRun {
     const char* prefix;
     NewGeneration generation;
@@ -66,6 +88,7 @@ struct BackupRun {
     FolderBefore found;   // for a folder that held no backup
     bool paused;          // a quiet run found no room above the floor
     ULONGLONG floor;      // of a quiet run: the free space it leaves on the folder's disk
+    HostArea pictures, lineage, albums;
 };
 
 // Seen between two files, or between two steps of the backup; once seen, it stays.
@@ -123,19 +146,6 @@ static void UndoBackup(BackupRun& run)
         TakeAwayFirstBackup(run);
 }
 
-// What the backup will go through, for its progress: every file that its walks accept.
-static void CountBackupSet(char* source)
-{
-    LONG files = CoreFileCount;
-    if (ComposePath(source, portraitDir, kPicturePattern))
-        files += CountMatchingFiles(source, StartsWithDigit);
-    if (ComposePath(source, lineageDir, kLineagePattern))
-        files += CountMatchingFiles(source, StartsWithDigit);
-    if (ComposePath(source, homeDir, kAlbumPattern))
-        files += CountMatchingFiles(source);
-    CountFilesToGo(files);
-}
-
 // Where the new generation keeps what an area's copies replace: none when the folder held no
 // backup, so that nothing there is kept.
 static const Keeping* KeepingOf(const NewGeneration& generation, LayoutArea area)
@@ -168,7 +178,7 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
         CountFileDone();
     if (failed != CoreFileCount)
         return CoreFiles[failed];
-    BackupAlbums(run.prefix, keeping, source);
+    BackupHostArea(run.albums, run.prefix, keeping, source);
     return nullptr;
 }
 
@@ -209,7 +219,7 @@ static ULONGLONG BytesToWrite(const CoreSetStamp& coreSet)
 // core file that failed, or null; what stopped the backup before it began is noted.
 static const char* CopyIntoFolder(BackupRun& run, char* source, char* destination)
 {
-    CountBackupSet(source);
+    CountFilesToGo(CoreFileCount);
     if (!RecoverHistory(run.prefix))
         return nullptr;
     // Quietly, a core set that is not whole is a save under way, as one that changes is: no
@@ -229,10 +239,12 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
         return nullptr;
     if (!run.generation.prefix[0])
         NoteFolderBefore(run);
-    BackupDigitNamedFiles(portraitDir, kPicturePattern, run.prefix, kPictureSubfolder,
-                          KeepingOf(run.generation, kPictureArea), source, destination);
-    BackupDigitNamedFiles(lineageDir, kLineagePattern, run.prefix, kLineageSubfolder,
-                          KeepingOf(run.generation, kLineageArea), source, destination);
+    for (HostArea* area : {&run.pictures, &run.lineage, &run.albums})
+        ListHostArea(*area, source);
+    BackupDigitNamedFiles(run.pictures, run.prefix, kPictureSubfolder, KeepingOf(run.generation, kPictureArea),
+                          source, destination);
+    BackupDigitNamedFiles(run.lineage, run.prefix, kLineageSubfolder, KeepingOf(run.generation, kLineageArea),
+                          source, destination);
     const char* failedCoreFile = Stopped(run) ? nullptr : BackupCoreFilesAndAlbums(run, source);
     bool undone = run.torn || Stopped(run);
     if (undone)
@@ -250,143 +262,147 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     return failedCoreFile;
 }
 
-// One backup's state from its start to its end; a quiet one may run while another's box is open.
-struct BackupJob {
-    char folder[PathBufferSize];
-    char* buffers[WorkBufferCount];
-    HANDLE lock;
+static void PrepareRun(BackupRun& run, const BackupJob& job, bool untorn)
+{
+    std::memset(&run, 0, sizeof run);
+    run.untorn = untorn;
+    run.pictures = {portraitDir, kPicturePattern, StartsWithDigit, nullptr, false};
+    run.lineage = {lineageDir, kLineagePattern, StartsWithDigit, nullptr, false};
+    run.albums = {homeDir, kAlbumPattern, nullptr, nullptr, false};
+    run.prefix = job.folder[0] && ComposePath(job.buffers[2], job.folder, "\\") ? job.buffers[2] : nullptr;
+}
+
+// The copying alone: no box, no sound, no window; on whichever thread the caller chose, which
+// counts into the job's tally meanwhile.
+static void CopyJob(BackupJob& job, bool untorn)
+{
+    BindTally(&job.tally);
     BackupRun run;
-    const char* failedCoreFile;
-};
-static BackupJob userJob;
-static BackupJob quietJob;
-
-static void PrepareRun(BackupJob& job, const char* folder, bool untorn)
-{
-    std::memset(&job.run, 0, sizeof job.run);
-    job.run.untorn = untorn;
-    job.run.prefix = ComposePath(job.buffers[2], folder, "\\") ? job.buffers[2] : nullptr;
-    if (!ComposePath(job.folder, folder, ""))
-        job.run.prefix = nullptr;
-    job.failedCoreFile = nullptr;
-}
-
-// The copying alone: no box, no sound, no window; on whichever thread the caller chose.
-static void CopyJob(BackupJob& job)
-{
-    BackupRun& run = job.run;
-    if (!run.prefix) {
-        job.failedCoreFile = CoreFiles[0];
-        return;
+    PrepareRun(run, job, untorn);
+    job.failedCoreFile = CoreFiles[0];
+    if (run.prefix) {
+        run.folderMade = CreateDirectoryA(job.folder, nullptr) != FALSE;
+        job.failedCoreFile = CopyIntoFolder(run, job.buffers[0], job.buffers[1]);
+        // A backup that wrote nothing leaves no folder of its own behind (it goes only when empty).
+        if (run.folderMade && (run.paused || run.torn))
+            RemoveDirectoryA(job.folder);
     }
-    run.folderMade = CreateDirectoryA(job.folder, nullptr) != FALSE;
-    job.failedCoreFile = CopyIntoFolder(run, job.buffers[0], job.buffers[1]);
-    // A backup that wrote nothing leaves no folder of its own behind (it goes only when empty).
-    if (run.folderMade && (run.paused || run.torn))
-        RemoveDirectoryA(job.folder);
+    for (HostArea* area : {&run.pictures, &run.lineage, &run.albums})
+        ReleaseFolderListing(area->listing);
+    job.stopped = run.stopped;
+    job.torn = run.torn;
+    job.paused = run.paused;
+    BindTally(nullptr);
 }
 
-bool BeginBackup(const char* folder)
+// The job's tally and outcome are cleared only once the lock is held: until then another
+// operation may be counting into the shared world that the lock guards. A folder name that does
+// not fit leaves the job without one, and its copying fails at once.
+static bool TakeJob(BackupJob& job, const char* folder, HANDLE lock)
+{
+    job.lock = lock;
+    if (!job.lock)
+        return false;
+    ResetTally(job.tally);
+    job.failedCoreFile = nullptr;
+    job.stopped = job.torn = job.paused = false;
+    if (!ComposePath(job.folder, folder, ""))
+        job.folder[0] = '\0';
+    return true;
+}
+
+bool BeginBackup(BackupJob& job, const char* folder)
 {
     if (backupInProgress)
         return false;
     backupInProgress = 1;
-    ClearCopyFailures();
-    BeginProgress();
-    if (!TakePathBuffers(userJob.buffers)) {
-        ReportCopyFailures(CoreFiles[0]);
+    if (!TakePathBuffers(job.buffers)) {
+        ResetTally(job.tally);
+        ReportCopyFailures(job.tally, CoreFiles[0]);
         messageBeep(OperationSound);
         backupInProgress = 0;
         return false;
     }
-    userJob.lock = TakeOperationLock();
-    if (!userJob.lock) {
+    if (!TakeJob(job, folder, TakeOperationLock())) {
         backupInProgress = 0;
-        ReleasePathBuffers(userJob.buffers);
+        ReleasePathBuffers(job.buffers);
         return false;
     }
-    PrepareRun(userJob, folder, false);
     messageBeep(OperationSound);
     return true;
 }
 
-void CopyBackup()
+void CopyBackup(BackupJob& job)
 {
-    CopyJob(userJob);
+    CopyJob(job, false);
 }
 
 // A stopped backup is undone and tells nothing but its end.
-void EndBackup()
+void EndBackup(BackupJob& job)
 {
     // Released before the box: a box left open must not keep the other copies out.
-    ReleaseOperationLock(userJob.lock);
-    ReleasePathBuffers(userJob.buffers);
-    if (!userJob.run.stopped)
-        ReportCopyFailures(userJob.failedCoreFile);
+    ReleaseOperationLock(job.lock);
+    ReleasePathBuffers(job.buffers);
+    if (!job.stopped)
+        ReportCopyFailures(job.tally, job.failedCoreFile);
     messageBeep(OperationSound);
     backupInProgress = 0;
 }
 
 void BackupToFolder(const char* folder)
 {
-    if (!BeginBackup(folder))
+    BackupJob job = {};
+    if (!BeginBackup(job, folder))
         return;
-    CopyBackup();
-    EndBackup();
+    CopyBackup(job);
+    EndBackup(job);
 }
 
-bool BeginQuietBackup(const char* folder, QuietBackupOutcome& outcome)
+bool BeginQuietBackup(BackupJob& job, const char* folder, QuietBackupOutcome& outcome)
 {
-    quietBackupError = 0;
-    BeginProgress();
     outcome = kQuietBackupBusy;
-    if (!TakePathBuffers(quietJob.buffers)) {
-        quietBackupError = ERROR_NOT_ENOUGH_MEMORY;
+    if (!TakePathBuffers(job.buffers)) {
+        ResetTally(job.tally);
+        job.tally.firstFailureError = ERROR_NOT_ENOUGH_MEMORY;
         outcome = kQuietBackupFailed;
         return false;
     }
-    quietJob.lock = TryTakeOperationLock();
-    if (!quietJob.lock) {
-        ReleasePathBuffers(quietJob.buffers);
+    if (!TakeJob(job, folder, TryTakeOperationLock())) {
+        ReleasePathBuffers(job.buffers);
         return false;
     }
-    ClearCopyFailures();
-    PrepareRun(quietJob, folder, true);
     return true;
 }
 
-void CopyQuietBackup()
+void CopyQuietBackup(BackupJob& job)
 {
-    CopyJob(quietJob);
+    CopyJob(job, true);
 }
 
-QuietBackupOutcome EndQuietBackup()
+QuietBackupOutcome EndQuietBackup(BackupJob& job)
 {
-    ReleaseOperationLock(quietJob.lock);
-    ReleasePathBuffers(quietJob.buffers);
-    QuietBackupOutcome outcome = kQuietBackupDone;
-    if (quietJob.run.stopped)
-        outcome = kQuietBackupStopped;
-    else if (quietJob.run.torn)
-        outcome = kQuietBackupTorn;
-    else if (quietJob.run.paused)
-        outcome = kQuietBackupPaused;
-    else if (quietJob.failedCoreFile || CopyFailureCount() > 0)
-        outcome = kQuietBackupFailed;
-    quietBackupError = outcome == kQuietBackupFailed ? FirstCopyFailureError() : 0;
-    return outcome;
+    ReleaseOperationLock(job.lock);
+    ReleasePathBuffers(job.buffers);
+    if (job.stopped)
+        return kQuietBackupStopped;
+    if (job.torn)
+        return kQuietBackupTorn;
+    if (job.paused)
+        return kQuietBackupPaused;
+    if (job.failedCoreFile || job.tally.failureCount > 0)
+        return kQuietBackupFailed;
+    return kQuietBackupDone;
 }
 
-QuietBackupOutcome BackupQuietly(const char* folder)
+QuietBackupOutcome BackupQuietly(const char* folder, DWORD* error)
 {
+    BackupJob job = {};
     QuietBackupOutcome outcome;
-    if (!BeginQuietBackup(folder, outcome))
-        return outcome;
-    CopyQuietBackup();
-    return EndQuietBackup();
-}
-
-DWORD QuietBackupError()
-{
-    return quietBackupError;
+    if (BeginQuietBackup(job, folder, outcome)) {
+        CopyQuietBackup(job);
+        outcome = EndQuietBackup(job);
+    }
+    if (error)
+        *error = outcome == kQuietBackupFailed ? job.tally.firstFailureError : 0;
+    return outcome;
 }

@@ -1,24 +1,41 @@
 // Quick backup: the backup set into a folder of the current directory, keeping what it replaces
 // as the folder's earlier backups.
 #pragma once
+#include "fileops/PathBuffer.h"
+#include "fileops/Tally.h"
+
 #include <windows.h>
 
 extern int backupInProgress;  // guards against a second backup from inside the error box
+
+// One backup's state from its start to its end: what the window's thread hands to the worker and
+// gets back. Its tally is its own, reset once it holds the lock.
+struct BackupJob {
+    char folder[PathBufferSize];
+    char* buffers[WorkBufferCount];
+    HANDLE lock;
+    Tally tally;
+    // The outcome, once copied.
+    const char* failedCoreFile;  // or null
+    bool stopped;
+    bool torn;    // a quiet one whose core set changed while it was copied
+    bool paused;  // a quiet one that found no room above the floor of free space
+};
 
 void BackupToFolder(const char* folder);
 // The same in three parts, for a caller that copies on a thread of its own. BeginBackup asks, on
 // the window's thread: false when nothing is to be copied (another backup runs, or the lock is
 // held: its box has told so); then the start sound. CopyBackup copies, on any thread, with no box,
-// sound or window; a stop asked (fileops/Progress.h) undoes the backup whole. EndBackup tells, on
-// the window's thread: the lock released, the box of failures (none once stopped), the end sound.
-bool BeginBackup(const char* folder);
-void CopyBackup();
-void EndBackup();
+// sound or window; a stop asked (the job's tally) undoes the backup whole. EndBackup tells, on the
+// window's thread: the lock released, the box of failures (none once stopped), the end sound.
+bool BeginBackup(BackupJob& job, const char* folder);
+void CopyBackup(BackupJob& job);
+void EndBackup(BackupJob& job);
 
 // What became of a backup made without a sound or a box.
 enum QuietBackupOutcome {
     kQuietBackupDone,    // the backup is made (or nothing had changed)
-    kQuietBackupFailed,  // FirstCopyFailure() names the file, QuietBackupError() says why
+    kQuietBackupFailed,  // the tally names the file and says why
     kQuietBackupTorn,    // a core file changed while it was copied: undone, the folder as before
     kQuietBackupBusy,    // another operation runs here or in another copy: nothing done
     kQuietBackupStopped, // asked to stop: undone, the folder as before
@@ -28,14 +45,12 @@ enum QuietBackupOutcome {
 // The same backup as BackupToFolder, but silent, and a core set that changed on the host while it
 // was copied (by size or last-write time) does not count: the backup is undone. It keeps the floor
 // of free space (the "Keep Free MiB" setting) on its disk, giving up the oldest earlier backups of
-// the folder first.
-QuietBackupOutcome BackupQuietly(const char* folder);
+// the folder first. error, when given, receives the system's code of the first failure, or 0.
+QuietBackupOutcome BackupQuietly(const char* folder, DWORD* error = nullptr);
 // The same in three parts, as BeginBackup's; false, with the outcome, when nothing is copied.
-bool BeginQuietBackup(const char* folder, QuietBackupOutcome& outcome);
-void CopyQuietBackup();
-QuietBackupOutcome EndQuietBackup();
-// The system's error code of the first failure of the last quiet backup, or 0.
-DWORD QuietBackupError();
+bool BeginQuietBackup(BackupJob& job, const char* folder, QuietBackupOutcome& outcome);
+void CopyQuietBackup(BackupJob& job);
+QuietBackupOutcome EndQuietBackup(BackupJob& job);
 
 // Called once the core set is staged, before the host's core files are read again; tests change a
 // core file there, as a host that saves in the middle of a backup would.

@@ -22,7 +22,7 @@ enum SaveWatchDecision {
     kWatchIdle,       // nothing new, turned off, or an incomplete core set
     kWatchSettling,   // a new save, not yet quiet for long enough
     kWatchBackUpNow,  // a new save has settled: back it up
-    kWatchNotNow,     // due, but another operation, a box or a chooser is open
+    kWatchNotNow,     // due, but other work runs, or the user is asked about restoring an automatic backup
 };
 
 // At the start and after each backup: what the backup folder (a prefix) holds now, no failure, and

@@ -46,10 +46,11 @@ bool RunQuietly(Operation operation, const char* folder)
 // would not count.
 bool RunAutomaticBackup()
 {
-    QuietBackupOutcome outcome = BackupQuietly(kBackupFolder);
+    DWORD error = 0;
+    QuietBackupOutcome outcome = BackupQuietly(kBackupFolder, &error);
     if (outcome != kQuietBackupDone)
         std::fprintf(stderr, "the quiet backup ended with outcome %d, error %lu\n", static_cast<int>(outcome),
-                     static_cast<unsigned long>(QuietBackupError()));
+                     static_cast<unsigned long>(error));
     return outcome == kQuietBackupDone;
 }
 

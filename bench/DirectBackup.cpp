@@ -81,11 +81,11 @@ int DirectBackup(const char* folder)
         return -1;
     CreateDirectoryA(folder, nullptr);
     int total = 0;
-    Tally(total, CopyDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder));
-    Tally(total, CopyDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder));
+    AddStepCount(total, CopyDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder));
+    AddStepCount(total, CopyDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder));
     int core = CopyCore(prefix);
-    Tally(total, core);
+    AddStepCount(total, core);
     if (core == CoreFileCount)
-        Tally(total, CopyFound(homeDir, kAlbumPattern, prefix, Accept::FilesOnly));
+        AddStepCount(total, CopyFound(homeDir, kAlbumPattern, prefix, Accept::FilesOnly));
     return total;
 }

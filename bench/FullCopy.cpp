@@ -38,11 +38,11 @@ int FullCopy(const char* folder)
         return -1;
     CreateDirectoryA(folder, nullptr);
     int total = 0;
-    Tally(total, CopyDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder));
-    Tally(total, CopyDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder));
+    AddStepCount(total, CopyDigitNamed(portraitDir, kPicturePattern, prefix, kPictureSubfolder));
+    AddStepCount(total, CopyDigitNamed(lineageDir, kLineagePattern, prefix, kLineageSubfolder));
     int core = CopyCoreSet(prefix);
-    Tally(total, core);
+    AddStepCount(total, core);
     if (core == CoreFileCount)
-        Tally(total, CopyMatchingFiles(albums, prefix, FALSE));
+        AddStepCount(total, CopyMatchingFiles(albums, prefix, FALSE));
     return total;
 }

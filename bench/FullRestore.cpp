@@ -27,9 +27,9 @@ int FullRestore(const char* folder)
         StageFileSet(prefix, homeDir, CoreFiles, CoreFileCount, created, work) != CoreFileCount)
         return -1;
     int total = 0;
-    Tally(total, CopyBack(prefix, kPictureRestorePattern, portraitDir));
-    Tally(total, CopyBack(prefix, kLineageRestorePattern, lineageDir));
+    AddStepCount(total, CopyBack(prefix, kPictureRestorePattern, portraitDir));
+    AddStepCount(total, CopyBack(prefix, kLineageRestorePattern, lineageDir));
     bool placed = PlaceFileSet(homeDir, CoreFiles, CoreFileCount, created, work) == CoreFileCount;
-    Tally(total, placed ? CoreFileCount : -1);
+    AddStepCount(total, placed ? CoreFileCount : -1);
     return total;
 }

@@ -47,16 +47,16 @@ int MetadataWalk(const char* folder)
     if (!ComposePath(prefix, folder, "\\"))
         return -1;
     int total = 0;
-    Tally(total, WalkBoth(portraitDir, kPicturePattern, prefix, kPictureSubfolder, Accept::DigitNamed));
-    Tally(total, WalkBoth(lineageDir, kLineagePattern, prefix, kLineageSubfolder, Accept::DigitNamed));
+    AddStepCount(total, WalkBoth(portraitDir, kPicturePattern, prefix, kPictureSubfolder, Accept::DigitNamed));
+    AddStepCount(total, WalkBoth(lineageDir, kLineagePattern, prefix, kLineageSubfolder, Accept::DigitNamed));
     for (const char* name : CoreFiles) {
         Path path;
         WIN32_FILE_ATTRIBUTE_DATA attributes;
-        Tally(total, ComposePath(path, homeDir, name) &&
+        AddStepCount(total, ComposePath(path, homeDir, name) &&
                              GetFileAttributesExA(path, GetFileExInfoStandard, &attributes)
                          ? 1
                          : -1);
     }
-    Tally(total, WalkBoth(homeDir, kAlbumPattern, prefix, "", Accept::FilesOnly));
+    AddStepCount(total, WalkBoth(homeDir, kAlbumPattern, prefix, "", Accept::FilesOnly));
     return total;
 }

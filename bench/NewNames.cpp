@@ -42,9 +42,9 @@ int NewNames(const char* folder)
     if (!ComposePath(prefix, folder, "\\") || !CreateDirectoryA(folder, nullptr))
         return -1;
     int total = 0;
-    Tally(total, MakeNamesOf(portraitDir, prefix, Accept::DigitNamed));
-    Tally(total, MakeNamesOf(lineageDir, prefix, Accept::DigitNamed));
+    AddStepCount(total, MakeNamesOf(portraitDir, prefix, Accept::DigitNamed));
+    AddStepCount(total, MakeNamesOf(lineageDir, prefix, Accept::DigitNamed));
     // The core files and the albums: every file of the home folder.
-    Tally(total, MakeNamesOf(homeDir, prefix, Accept::FilesOnly));
+    AddStepCount(total, MakeNamesOf(homeDir, prefix, Accept::FilesOnly));
     return total;
 }

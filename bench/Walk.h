@@ -18,7 +18,7 @@ inline bool Accepted(const WIN32_FIND_DATAA& entry, Accept accept)
 }
 
 // Adds a step's count to the total; any failure makes the whole -1.
-inline void Tally(int& total, int count)
+inline void AddStepCount(int& total, int count)
 {
     total = (total < 0 || count < 0) ? -1 : total + count;
 }

@@ -1,37 +1,33 @@
 #include "CopyFailures.h"
 
-#include "PathBuffer.h"
-
-static char firstFailure[PathBufferSize];  // the name of the first file that failed
-static int failureCount = 0;
-static DWORD firstFailureError = 0;
-
 void ClearCopyFailures()
 {
-    firstFailure[0] = '\0';
-    failureCount = 0;
-    firstFailureError = 0;
+    Tally& tally = BoundTally();
+    tally.firstFailure[0] = '\0';
+    tally.failureCount = 0;
+    tally.firstFailureError = 0;
 }
 
 void NoteCopyFailure(const char* name)
 {
-    if (failureCount++ == 0) {
-        firstFailureError = GetLastError();
-        ComposePath(firstFailure, name, "");
+    Tally& tally = BoundTally();
+    if (tally.failureCount++ == 0) {
+        tally.firstFailureError = GetLastError();
+        ComposePath(tally.firstFailure, name, "");
     }
 }
 
 int CopyFailureCount()
 {
-    return failureCount;
+    return BoundTally().failureCount;
 }
 
 const char* FirstCopyFailure()
 {
-    return firstFailure;
+    return BoundTally().firstFailure;
 }
 
 unsigned long FirstCopyFailureError()
 {
-    return firstFailureError;
+    return BoundTally().firstFailureError;
 }

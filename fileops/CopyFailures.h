@@ -1,6 +1,6 @@
-// The files that could not be copied since the tally was cleared, so that an operation can tell
-// the user once, at its end, instead of at every file.
+// The failed files of the operation whose tally this thread has bound (Tally.h).
 #pragma once
+#include "Tally.h"
 
 void ClearCopyFailures();
 // Notes the thread's last-error code too, for the first failure.

@@ -70,18 +70,65 @@ bool CopyFoundFile(const WIN32_FIND_DATAA& entry, const char* fromDir, const cha
     return copied;
 }
 
-// copies holds the listing of what destDir holds, or null when nothing there is known to match. A
-// copy that matches its source is left as it is and counts as in place, like one copied. With
-// keeping, what a copy replaces is kept.
+// One walk's copying into destDir: copies holds the listing of what destDir holds, or null when
+// nothing there is known to match. A copy that matches its source is left as it is and counts as in
+// place, like one copied. With keeping, what a copy replaces is kept.
+struct CopyRun {
+    const char* destDir;
+    BOOL failIfExists;
+    const Copies& copies;
+    const Keeping* keeping;
+    char* folder;  // the sources' folder
+    char* source;
+    char* destination;
+    int count;
+    bool anyFailed;
+    bool anyCopyTried;
+    bool stopped;
+};
+
+// False once a stop is seen, between two files: the caller undoes what the walk did so far.
+static bool CopyEntry(CopyRun& run, const WIN32_FIND_DATAA& entry)
+{
+    if ((run.stopped = StopAsked()))
+        return false;
+    CountFileDone();
+    if (ListsSameFile(run.copies.listing, entry)) {
+        ++run.count;
+        return true;
+    }
+    run.anyCopyTried = true;
+    // A file that cannot be copied is told at the end; the next entries are still copied.
+    bool copied = run.keeping ? CopyFoundEntryKeeping(entry, run.folder, run.destDir, *run.keeping, run.copies,
+                                                      run.source, run.destination)
+                              : CopyFoundEntry(entry, run.folder, run.destDir, run.failIfExists, run.source,
+                                               run.destination);
+    if (copied) {
+        ++run.count;
+    } else {
+        run.anyFailed = true;
+        NoteCopyFailure(entry.cFileName);
+    }
+    return true;
+}
+
+// Result: the count, or -1 when a copy failed, the walk ended on an error or it was stopped.
+static int EndRun(CopyRun& run, bool whole)
+{
+    // Asking for a staging folder that no copy made would read a large destDir for nothing.
+    if (run.anyCopyTried)
+        RemoveStagingFolder(run.destDir);
+    return whole && !run.anyFailed && !run.stopped ? run.count : -1;
+}
+
+// The entries one by one, as the walk finds them.
 static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter accept,
                                const Copies& copies, const Keeping* keeping)
 {
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers))
         return -1;
-    char* folder = buffers[0];
-    char* source = buffers[1];
-    char* destination = buffers[2];
+    CopyRun run = {destDir, failIfExists, copies, keeping, buffers[0], buffers[1], buffers[2], 0, false, false, false};
 
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA(pattern, &entry);
@@ -90,44 +137,17 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
         ReleasePathBuffers(buffers);
         return 0;
     }
-
-    int result = -1;
-    bool anyCopyTried = false;
-    if (SplitPath(pattern, folder, nullptr)) {
-        int count = 0;
-        bool anyFailed = false;
-        bool stopped = false;
+    bool whole = false;
+    if (SplitPath(pattern, run.folder, nullptr)) {
+        bool going = true;
         do {
-            if (!accept(entry))
-                continue;
-            // Seen between two files: the caller undoes what the walk did so far.
-            if ((stopped = StopAsked()))
-                break;
-            CountFileDone();
-            if (ListsSameFile(copies.listing, entry)) {
-                ++count;
-                continue;
-            }
-            anyCopyTried = true;
-            // A file that cannot be copied is told at the end; the next entries are still copied.
-            bool copied = keeping
-                              ? CopyFoundEntryKeeping(entry, folder, destDir, *keeping, copies, source, destination)
-                              : CopyFoundEntry(entry, folder, destDir, failIfExists, source, destination);
-            if (copied) {
-                ++count;
-            } else {
-                anyFailed = true;
-                NoteCopyFailure(entry.cFileName);
-            }
-        } while (FindNextFileA(find, &entry));
+            going = !accept(entry) || CopyEntry(run, entry);
+        } while (going && FindNextFileA(find, &entry));
         // Read before FindClose can change it.
-        if (!anyFailed && !stopped && GetLastError() == ERROR_NO_MORE_FILES)
-            result = count;
+        whole = going && GetLastError() == ERROR_NO_MORE_FILES;
     }
     FindClose(find);
-    // Asking for a staging folder that no copy made would read a large destDir for nothing.
-    if (anyCopyTried)
-        RemoveStagingFolder(destDir);
+    int result = EndRun(run, whole);
     ReleasePathBuffers(buffers);
     return result;
 }
@@ -166,18 +186,26 @@ int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFi
     return UpdateAcceptedEntries(pattern, destDir, filter, keeping);
 }
 
-LONG CountMatchingFiles(const char* pattern, FindFilter filter)
+int UpdateListedFiles(const FolderListing* sources, const char* sourceDir, const char* destDir,
+                      const Keeping* keeping)
 {
+    char* buffers[WorkBufferCount];
+    if (!TakePathBuffers(buffers))
+        return -1;
+    Copies copies;
+    copies.whole = ReadWholeFolderListing(destDir, &copies.listing);
+    CopyRun run = {destDir, FALSE, copies, keeping, buffers[0], buffers[1], buffers[2], 0, false, false, false};
+    bool composed = ComposePath(run.folder, sourceDir, "");
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    LONG count = 0;
-    do {
-        count += (filter ? filter : SkipFolders)(entry) ? 1 : 0;
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    return count;
+    for (size_t i = 0; composed && i < ListedFileCount(sources); ++i) {
+        ListedFileAt(sources, i, entry);
+        if (!CopyEntry(run, entry))
+            break;
+    }
+    int result = EndRun(run, composed);
+    ReleaseFolderListing(copies.listing);
+    ReleasePathBuffers(buffers);
+    return result;
 }
 
 bool SplitPath(const char* path, char* folderOut, char* nameOut)

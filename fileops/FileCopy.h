@@ -26,10 +26,11 @@ struct Keeping;
 int UpdateMatchingFiles(const char* pattern, const char* destDir, const Keeping* keeping = nullptr);
 int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter,
                                 const Keeping* keeping = nullptr);
-
-// How many entries pattern finds that filter accepts (each file, without a filter): what a walk
-// of the pattern would go through.
-LONG CountMatchingFiles(const char* pattern, FindFilter filter = nullptr);
+// As those, from the sources' listing read beforehand (ReadMatchingListing, of the files in
+// sourceDir, a prefix), for a caller that counts them first; in name order.
+struct FolderListing;
+int UpdateListedFiles(const FolderListing* sources, const char* sourceDir, const char* destDir,
+                      const Keeping* keeping = nullptr);
 
 // The one file that entry names, from fromDir into destDir (prefixes ending in a backslash), with
 // the record's creation time; a failure is noted. For copies chosen one by one: the caller removes

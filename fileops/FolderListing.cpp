@@ -115,12 +115,11 @@ FolderListing* ReadFolderListing(const char* folder)
     return listing;
 }
 
-bool ReadWholeFolderListing(const char* folder, FolderListing** listing)
+// Only files are copies; a folder of a file's name is none. A walk that ends on an error leaves
+// files out, and those are copied again: never wrong.
+static bool ReadListing(const char* pattern, int (*accept)(WIN32_FIND_DATAA), FolderListing** listing)
 {
     *listing = nullptr;
-    char pattern[PathBufferSize];
-    if (!ComposePath(pattern, folder, "*"))
-        return false;
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA(pattern, &entry);
     if (find == INVALID_HANDLE_VALUE) {
@@ -133,9 +132,7 @@ bool ReadWholeFolderListing(const char* folder, FolderListing** listing)
     if (held) {
         read->bytes = sizeof(FolderListing);
         do {
-            // Only files are copies; a folder of a file's name is none. A walk that ends on an
-            // error leaves files out, and those are copied again: never wrong.
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (!accept || accept(entry)))
                 held = AddFile(read, entry);
         } while (held && FindNextFileA(find, &entry));
         // Read before FindClose can change it.
@@ -149,6 +146,18 @@ bool ReadWholeFolderListing(const char* folder, FolderListing** listing)
     }
     *listing = read;
     return whole;
+}
+
+bool ReadWholeFolderListing(const char* folder, FolderListing** listing)
+{
+    char pattern[PathBufferSize];
+    *listing = nullptr;
+    return ComposePath(pattern, folder, "*") && ReadListing(pattern, nullptr, listing);
+}
+
+bool ReadMatchingListing(const char* pattern, int (*accept)(WIN32_FIND_DATAA), FolderListing** listing)
+{
+    return ReadListing(pattern, accept, listing);
 }
 
 static const ListedFile* FindByName(const FolderListing* listing, const char* name)

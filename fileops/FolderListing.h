@@ -13,6 +13,10 @@ FolderListing* ReadFolderListing(const char* folder);
 // As ReadFolderListing, and true only when the walk reached the folder's end (a folder that is not
 // there holds nothing): a file missing from a listing that is not whole may still be there.
 bool ReadWholeFolderListing(const char* folder, FolderListing** listing);
+// The files that pattern (a folder and a wildcard name) finds and accept takes, in name order, for a
+// caller that must know how many there are before it goes through them. True only when the walk
+// reached its end; listing is null when it found none or no memory could be had.
+bool ReadMatchingListing(const char* pattern, int (*accept)(WIN32_FIND_DATAA), FolderListing** listing);
 // True when the folder holds a file of entry's name with entry's size, last-write and creation time.
 bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry);
 // The listed file of that name as a find record (name, size, times; attributes normal), if any.

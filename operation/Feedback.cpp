@@ -1,6 +1,5 @@
 #include "Feedback.h"
 
-#include "fileops/CopyFailures.h"
 #include "fileops/PathBuffer.h"
 
 const char AppTitle[] = "Hollowkeep 0.2";
@@ -34,12 +33,12 @@ static void ShowCopyError(const char* name, const char* nextLine)
     ShowStop(text);
 }
 
-void ReportCopyFailures(const char* failedCoreFile)
+void ReportCopyFailures(const Tally& tally, const char* failedCoreFile)
 {
-    int failures = CopyFailureCount();
+    int failures = tally.failureCount;
     if (!failedCoreFile && failures == 0)
         return;
-    const char* name = failedCoreFile ? failedCoreFile : FirstCopyFailure();
+    const char* name = failedCoreFile ? failedCoreFile : tally.firstFailure;
     int others = failures > 1 ? failures - 1 : 0;
 
     char count[CountTextSize];
@@ -52,9 +51,9 @@ void ReportCopyFailures(const char* failedCoreFile)
     ShowCopyError(name, otherLine);
 }
 
-void ReportNothingRestored()
+void ReportNothingRestored(const Tally& tally)
 {
-    ShowCopyError(FirstCopyFailure(), kNothingRestoredText);
+    ShowCopyError(tally.firstFailure, kNothingRestoredText);
 }
 
 void ReportBrokenChain(const char* backup, const char* missing)

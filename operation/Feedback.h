@@ -1,5 +1,7 @@
 // How the user hears and sees an operation: its sounds, and the one box that tells its failures.
 #pragma once
+#include "fileops/Tally.h"
+
 #include <windows.h>
 
 extern const char AppTitle[];  // the caption of every box, the tooltip, the window class
@@ -14,10 +16,10 @@ void ShowStop(const char* text);
 const UINT OperationSound = 100;  // at the start and the end of every copying operation
 // Once, at the end of an operation: the stop sound and one box naming the core file that failed,
 // if one did, or else the first file that failed, and how many others did. Silent when none did.
-void ReportCopyFailures(const char* failedCoreFile);
+void ReportCopyFailures(const Tally& tally, const char* failedCoreFile);
 // The same, for a restore that changed nothing because what it would replace could not be kept:
 // the box names the first file that failed and says that nothing was restored.
-void ReportNothingRestored();
+void ReportNothingRestored(const Tally& tally);
 // The same, for a restore from an earlier backup whose chain is broken: the box names the backup
 // (a generation's folder) and the first file or folder it needs that is not there as it was.
 void ReportBrokenChain(const char* backup, const char* missing);

@@ -48,12 +48,8 @@ HANDLE TryTakeOperationLock()
     return nullptr;
 }
 
-static void NothingToAwait() {}
-void (*awaitOwnCopying)() = NothingToAwait;
-
 HANDLE TakeOperationLock()
 {
-    awaitOwnCopying();
     HANDLE lock = TryTakeOperationLock();
     if (!lock) {
         // The caller's in-progress flag covers whatever this box's message loop dispatches.

@@ -5,11 +5,9 @@
 
 extern const char kOperationLockName[];  // every copy takes this one, in every session
 
-// Never waits for another copy: null, once the user has been told, when another copy holds the
-// lock. It first waits for this program's own copying that runs when the user's answer comes (an
-// automatic backup started while the question was open): awaitOwnCopying, which the window sets.
+// Never waits: null, once the user has been told, when another copy holds the lock, or this one
+// does (the caller waits for its own copying first).
 HANDLE TakeOperationLock();
-extern void (*awaitOwnCopying)();
 // The same without a word: null when another copy holds the lock.
 HANDLE TryTakeOperationLock();
 void ReleaseOperationLock(HANDLE lock);

@@ -9,6 +9,7 @@
 #include "fileops/PathBuffer.h"
 #include "fileops/Progress.h"
 #include "fileops/Staging.h"
+#include "history/Chain.h"
 #include "history/Composition.h"
 #include "history/History.h"
 #include "history/Layout.h"
@@ -17,6 +18,7 @@
 #include "operation/Feedback.h"
 #include "operation/OperationLock.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -148,56 +150,138 @@ static const char* ChangeHost(const RestorePlan& plan, const char* kept, char* p
     return CoreFiles[failed];
 }
 
-// What became of the copying after a Yes.
-struct RestoreOutcome {
-    const char* failedCoreFile;  // or null
-    bool nothingRestored;        // the keeping failed, so nothing changed
-    bool refused;                // the chain is broken: nothing changed
-    ChainBreak broken;
-};
-
-// Decide, keep, change.
-static void RestoreChanges(const char* folder, char* kept, char* path, RestoreOutcome& outcome)
-{
-    RestorePlan plan;
-    outcome.failedCoreFile = DecideRestore(folder, plan);
-    outcome.refused = plan.refused;
-    if (plan.refused)
-        outcome.broken = plan.broken;
-    if (!outcome.failedCoreFile && !plan.refused) {
-        CountFilesToGo(static_cast<LONG>(ComposedFileCount(plan.backup, plan.folders[0].area) +
-                                         ComposedFileCount(plan.backup, plan.folders[1].area)) +
-                       (plan.placeCoreSet ? CoreFileCount : 0));
-        outcome.nothingRestored = !KeepWhatWillChange(plan, kept, path);
-        if (!outcome.nothingRestored)
-            outcome.failedCoreFile = ChangeHost(plan, kept, path);
-    }
-    ReleaseRestorePlan(plan);
-}
-
 // The backup folder that the chosen folder belongs to: itself, or the one whose generation it is.
 static bool ComposeBackupFolderPrefix(const char* folder, char* prefix)
 {
     return BackupFolderOfGeneration(folder, prefix) || ComposePath(prefix, folder, "\\");
 }
 
-// One restore's state from its Yes to its end.
-struct RestoreJob {
-    char folder[PathBufferSize];
-    char* buffers[WorkBufferCount];
-    bool buffersTaken;
-    HANDLE lock;
-    RestoreOutcome outcome;
-};
-static RestoreJob job;
+// The folders whose listings the decision read: the backup folder's areas and its earlier backups,
+// the chosen folder, and the host's three.
+static void ReadWitness(const char* folder, char* prefix, char* path, RestoreWitness& witness)
+{
+    std::memset(&witness, 0, sizeof witness);
+    const char* hostDirs[] = {homeDir, portraitDir, lineageDir};
+    int next = 0;
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    auto note = [&](const char* dir) {
+        if (dir && GetFileAttributesExA(dir, GetFileExInfoStandard, &attributes))
+            witness.folderTimes[next] = attributes.ftLastWriteTime;
+        ++next;
+    };
+    bool composed = ComposeBackupFolderPrefix(folder, prefix);
+    for (int area = 0; area < LayoutAreaCount; ++area)
+        note(composed && ComposeAreaDir(path, prefix, area) ? path : nullptr);
+    note(composed && ComposePath(path, prefix, kEarlierBackupsFolder) ? path : nullptr);
+    note(folder);
+    for (const char* hostDir : hostDirs)
+        note(hostDir);
+    ReadCoreSetStamp(homeDir, witness.hostCoreSet);
+}
+
+static bool SameWitness(const RestoreWitness& a, const RestoreWitness& b)
+{
+    for (size_t i = 0; i < sizeof a.folderTimes / sizeof a.folderTimes[0]; ++i) {
+        if (CompareFileTime(&a.folderTimes[i], &b.folderTimes[i]) != 0)
+            return false;
+    }
+    return a.hostCoreSet.whole == b.hostCoreSet.whole && SameCoreSetStamp(a.hostCoreSet, b.hostCoreSet);
+}
+
+// The decision made for the question, when nothing it read has changed since and it noted no
+// failure (what it noted is counted again by a decision anew); otherwise a decision anew.
+static const char* DecideOnceMore(RestoreJob& job, char* prefix, char* path)
+{
+    RestoreWitness now;
+    ReadWitness(job.folder, prefix, path, now);
+    if (job.decisionKept && SameWitness(job.witness, now))
+        return job.decisionStop;
+    ReleaseRestorePlan(job.plan);
+    job.decidedAgain = true;
+    return DecideRestore(job.folder, job.plan);
+}
+
+// Keep, change.
+static void RestoreChanges(RestoreJob& job, char* kept, char* path)
+{
+    RestorePlan& plan = job.plan;
+    RestoreOutcome& outcome = job.outcome;
+    outcome.refused = plan.refused;
+    if (plan.refused)
+        outcome.broken = plan.broken;
+    if (outcome.failedCoreFile || plan.refused)
+        return;
+    CountFilesToGo(static_cast<LONG>(ComposedFileCount(plan.backup, plan.folders[0].area) +
+                                     ComposedFileCount(plan.backup, plan.folders[1].area)) +
+                   (plan.placeCoreSet ? CoreFileCount : 0));
+    outcome.nothingRestored = !KeepWhatWillChange(plan, kept, path);
+    if (!outcome.nothingRestored)
+        outcome.failedCoreFile = ChangeHost(plan, kept, path);
+}
+
+bool StartRestore(RestoreJob& job, const char* folder)
+{
+    if (restoreInProgress)
+        return false;
+    restoreInProgress = 1;
+    std::memset(&job, 0, sizeof job);
+    if (!ComposePath(job.folder, folder, ""))
+        job.folder[0] = '\0';
+    return true;
+}
+
+// Without the lock: it only reads, and the copying checks that what it read still holds.
+void DecideRestoreJob(RestoreJob& job)
+{
+    BindTally(&job.tally);
+    char prefix[PathBufferSize], path[PathBufferSize];
+    ReadWitness(job.folder, prefix, path, job.witness);
+    job.finding = DecideForQuestion(job.folder, job.plan, job.decisionStop, job.question);
+    job.decisionKept = job.tally.failureCount == 0;
+    BindTally(nullptr);
+}
+
+void DropRestore(RestoreJob& job)
+{
+    ReleaseRestorePlan(job.plan);
+    messageBeep(OperationSound);
+    restoreInProgress = 0;
+}
+
+// Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
+bool AskToRestore(RestoreJob& job)
+{
+    bool yes = !TellUnaskedFinding(job.finding, job.folder, job.plan.broken) &&
+               messageBox(GetActiveWindow(), job.question, AppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (!yes)
+        DropRestore(job);
+    return yes;
+}
+
+bool BeginRestore(RestoreJob& job)
+{
+    job.lock = TakeOperationLock();
+    if (!job.lock) {
+        DropRestore(job);
+        return false;
+    }
+    ResetTally(job.tally);
+    std::memset(&job.outcome, 0, sizeof job.outcome);
+    job.buffersTaken = job.folder[0] && TakePathBuffers(job.buffers);
+    if (job.buffersTaken)
+        messageBeep(OperationSound);
+    return true;
+}
 
 // All the copying that follows a Yes; what the user is told comes after it. The backup folder's
 // history is settled first, as before a backup into it.
-static void CopyBackupBack(RestoreJob& job)
+void CopyRestore(RestoreJob& job)
 {
+    BindTally(&job.tally);
     RestoreOutcome& outcome = job.outcome;
     if (!job.buffersTaken) {
         outcome.failedCoreFile = CoreFiles[0];
+        BindTally(nullptr);
         return;
     }
     char* path = job.buffers[0];
@@ -206,66 +290,50 @@ static void CopyBackupBack(RestoreJob& job)
 
     outcome.failedCoreFile = FinishInterruptedRestore();
     bool settled = !outcome.failedCoreFile && ComposeBackupFolderPrefix(job.folder, prefix) && RecoverHistory(prefix);
-    if (settled)
-        RestoreChanges(job.folder, kept, path, outcome);
-    else if (!outcome.failedCoreFile && CopyFailureCount() == 0)
+    if (settled) {
+        outcome.failedCoreFile = DecideOnceMore(job, prefix, path);
+        RestoreChanges(job, kept, path);
+    } else if (!outcome.failedCoreFile && job.tally.failureCount == 0) {
         outcome.failedCoreFile = CoreFiles[0];
+    }
+    BindTally(nullptr);
 }
 
-static void ReportRestore(const RestoreOutcome& outcome)
+static void ReportRestore(const RestoreJob& job)
 {
+    const RestoreOutcome& outcome = job.outcome;
     if (outcome.refused)
         ReportBrokenChain(outcome.broken.generation, outcome.broken.missing);
     else if (outcome.nothingRestored)
-        ReportNothingRestored();
+        ReportNothingRestored(job.tally);
     else
-        ReportCopyFailures(outcome.failedCoreFile);
+        ReportCopyFailures(job.tally, outcome.failedCoreFile);
 }
 
-bool BeginRestore(const char* folder)
-{
-    if (restoreInProgress)
-        return false;
-    restoreInProgress = 1;
-
-    char question[RestoreQuestionSize];
-    bool ask = PrepareRestoreQuestion(folder, question);
-    // Only a real Yes overwrites the host's data: 0 means the question could not even be shown.
-    if (!ask || messageBox(GetActiveWindow(), question, AppTitle, MB_YESNO | MB_ICONQUESTION) != IDYES ||
-        !(job.lock = TakeOperationLock())) {
-        messageBeep(OperationSound);
-        restoreInProgress = 0;
-        return false;
-    }
-    ClearCopyFailures();
-    BeginProgress();
-    std::memset(&job.outcome, 0, sizeof job.outcome);
-    job.buffersTaken = ComposePath(job.folder, folder, "") && TakePathBuffers(job.buffers);
-    if (job.buffersTaken)
-        messageBeep(OperationSound);
-    return true;
-}
-
-void CopyRestore()
-{
-    CopyBackupBack(job);
-}
-
-void EndRestore()
+void EndRestore(RestoreJob& job)
 {
     // Released before the box: a box left open must not keep the other copies out.
     ReleaseOperationLock(job.lock);
     if (job.buffersTaken)
         ReleasePathBuffers(job.buffers);
-    ReportRestore(job.outcome);
+    ReleaseRestorePlan(job.plan);
+    ReportRestore(job);
     messageBeep(OperationSound);
     restoreInProgress = 0;
 }
 
+// On this thread, start to end. The job is large: it lives on the heap.
 void RestoreFromFolder(const char* folder)
 {
-    if (!BeginRestore(folder))
+    RestoreJob* job = static_cast<RestoreJob*>(std::malloc(sizeof(RestoreJob)));
+    if (!job)
         return;
-    CopyRestore();
-    EndRestore();
+    if (StartRestore(*job, folder)) {
+        DecideRestoreJob(*job);
+        if (AskToRestore(*job) && BeginRestore(*job)) {
+            CopyRestore(*job);
+            EndRestore(*job);
+        }
+    }
+    std::free(job);
 }

@@ -2,7 +2,6 @@
 
 #include "KeptFolder.h"
 #include "RestorePlan.h"
-#include "fileops/CopyFailures.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Stamp.h"
 #include "history/Composition.h"
@@ -21,33 +20,6 @@ static const char kHostLine[] = "\nQuorvane's data: saved ";
 static const char kOlderLine[] = "\nThis goes back to older data. What the restore replaces will be kept in a new ";
 static const char kFolderInText[] = " folder in ";
 static const char kSameLine[] = "\nQuorvane's data is the same as this backup's: the restore would change nothing.";
-
-// What the backup that a folder stands for would do to the host.
-enum BackupFinding {
-    kNoBackupThere,
-    kBrokenChain,    // an earlier backup whose generation, or a copy it needs, is not there as it was
-    kChangesNothing, // the host holds every file of it as it is
-    kChangesHost,    // or it cannot be decided: the copying then tells why
-};
-
-// Whatever the decision notes as failed is noted again by the copying, after a Yes.
-static BackupFinding FindBackup(const char* folder, ChainBreak& broken)
-{
-    if (!HoldsBackup(folder))
-        return kNoBackupThere;
-    RestorePlan plan;
-    const char* stop = DecideRestore(folder, plan);
-    BackupFinding finding = kChangesHost;
-    if (plan.refused) {
-        finding = kBrokenChain;
-        broken = plan.broken;
-    } else if (!stop && PlanChangesNothing(plan)) {
-        finding = kChangesNothing;
-    }
-    ReleaseRestorePlan(plan);
-    ClearCopyFailures();
-    return finding;
-}
 
 // The newest last-write time of the host's core files in folder (a prefix); false when none is there.
 static bool NewestCoreFileTime(const char* folder, FILETIME& newest)
@@ -108,19 +80,38 @@ static void ComposeQuestion(const char* full, bool changesNothing, char text[Res
     }
 }
 
-bool PrepareRestoreQuestion(const char* folder, char text[RestoreQuestionSize])
+// The full path, as the question and the boxes name the folder.
+static void ComposeFullPath(const char* folder, char full[PathBufferSize])
+{
+    DWORD length = GetFullPathNameA(folder, PathBufferSize, full, nullptr);
+    if (length == 0 || length >= PathBufferSize)
+        ComposePath(full, folder, "");
+}
+
+BackupFinding DecideForQuestion(const char* folder, RestorePlan& plan, const char*& stop,
+                                char text[RestoreQuestionSize])
+{
+    std::memset(&plan, 0, sizeof plan);
+    stop = nullptr;
+    if (!HoldsBackup(folder))
+        return kNoBackupThere;
+    stop = DecideRestore(folder, plan);
+    if (plan.refused)
+        return kBrokenChain;
+    bool changesNothing = !stop && PlanChangesNothing(plan);
+    char full[PathBufferSize];
+    ComposeFullPath(folder, full);
+    ComposeQuestion(full, changesNothing, text);
+    return changesNothing ? kChangesNothing : kChangesHost;
+}
+
+bool TellUnaskedFinding(BackupFinding finding, const char* folder, const ChainBreak& broken)
 {
     char full[PathBufferSize];
-    DWORD length = GetFullPathNameA(folder, sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full)
-        ComposePath(full, folder, "");
-    ChainBreak broken;
-    BackupFinding finding = FindBackup(folder, broken);
+    ComposeFullPath(folder, full);
     if (finding == kNoBackupThere)
         ReportNoBackup(full);
     else if (finding == kBrokenChain)
         ReportBrokenChain(broken.generation, broken.missing);
-    else
-        ComposeQuestion(full, finding == kChangesNothing, text);
-    return finding != kNoBackupThere && finding != kBrokenChain;
+    return finding == kNoBackupThere || finding == kBrokenChain;
 }

@@ -2,11 +2,24 @@
 // host's, so that a Yes to an old backup is a Yes with open eyes. A folder with no backup, or one
 // whose chain is broken, is told before anything is asked.
 #pragma once
+#include "RestorePlan.h"
+
 #include <cstddef>
 
 const size_t RestoreQuestionSize = 1024;
 
-// folder as RestoreFromFolder takes it. The backup is decided on as a Yes would decide (the copying
-// decides again, since the folder may change meanwhile). False when there is no backup or its chain
-// is broken: the box has told it, and nothing is to be asked. Otherwise true, with the question.
-bool PrepareRestoreQuestion(const char* folder, char text[RestoreQuestionSize]);
+// What the backup that a folder stands for would do to the host.
+enum BackupFinding {
+    kNoBackupThere,
+    kBrokenChain,    // an earlier backup whose generation, or a copy it needs, is not there as it was
+    kChangesNothing, // the host holds every file of it as it is
+    kChangesHost,    // or it cannot be decided: the copying then tells why
+};
+
+// folder as RestoreFromFolder takes it. Decides as a Yes would (plan, which the caller releases,
+// and stop, DecideRestore's result) and, when there is something to ask, composes the question
+// into text. No box, so that it may run off the window's thread.
+BackupFinding DecideForQuestion(const char* folder, RestorePlan& plan, const char*& stop,
+                                char text[RestoreQuestionSize]);
+// The box for a finding that asks nothing; false, with no box, when there is a question to ask.
+bool TellUnaskedFinding(BackupFinding finding, const char* folder, const ChainBreak& broken);

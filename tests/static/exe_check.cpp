@@ -51,7 +51,8 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL ReleaseMutex", "KERNEL32.DLL RemoveDirectoryA", "KERNEL32.DLL SetFileAttributesA",
     "KERNEL32.DLL SetFileTime", "KERNEL32.DLL SetLastError", "KERNEL32.DLL SetUnhandledExceptionFilter",
     "KERNEL32.DLL Sleep",
-    "KERNEL32.DLL TlsGetValue", "KERNEL32.DLL VirtualProtect", "KERNEL32.DLL VirtualQuery",
+    "KERNEL32.DLL TlsAlloc", "KERNEL32.DLL TlsFree", "KERNEL32.DLL TlsGetValue", "KERNEL32.DLL TlsSetValue",
+    "KERNEL32.DLL VirtualProtect", "KERNEL32.DLL VirtualQuery",
     "KERNEL32.DLL WaitForSingleObject", "KERNEL32.DLL WriteFile",
 
     // The C runtime's start-up and the few library functions the program uses.

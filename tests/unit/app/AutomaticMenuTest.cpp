@@ -1,4 +1,9 @@
+#include "FeedbackRecorder.h"
 #include "app/AutomaticBackups.h"
+#include "app/AutomaticMenu.h"
+#include "app/Resource.h"
+#include "backup/Backup.h"
+#include "host/HostFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,4 +30,31 @@ TEST(ComposeHistoryLine, TellsTheBackupsTheirBytesAndTheFreeSpaceInUnitsAUserRea
         ComposeHistoryLine(history, c.freeBytes, line, sizeof line);
         EXPECT_STREQ(c.line, line);
     }
+}
+
+class AutomaticMenuTest : public OperationTest {};
+
+// Filled while work runs and again after it: every entry as the state is now, "Earlier Ones..."
+// among them, read from the menu itself.
+TEST_F(AutomaticMenuTest, EachFillSetsEveryEntryFromWhetherWorkRuns)
+{
+    for (const char* name : CoreFiles)
+        WriteFile(home / name, std::string("core ") + name);
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(AutomaticFolder));
+    WriteFile(home / "The Barrow", "saved again");
+    MoveLastWrite(home / "The Barrow", 60);
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(AutomaticFolder));
+
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, IDM_EARLIER_AUTOMATIC, "Earlier Ones...");
+    auto grayed = [&](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    for (bool workRuns : {true, false, true, false}) {
+        FillAutomaticMenu(menu, workRuns);
+        EXPECT_EQ(4, GetMenuItemCount(menu)) << workRuns;
+        EXPECT_TRUE(grayed(IDM_AUTOMATIC_HISTORY)) << workRuns;
+        EXPECT_EQ(workRuns, grayed(IDM_AUTOMATIC_BACKUP)) << workRuns;
+        EXPECT_EQ(workRuns, grayed(IDM_AUTOMATIC_BACKUP + 1)) << workRuns;
+        EXPECT_EQ(workRuns, grayed(IDM_EARLIER_AUTOMATIC)) << workRuns;
+    }
+    DestroyMenu(menu);
 }

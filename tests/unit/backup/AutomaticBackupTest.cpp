@@ -1,11 +1,16 @@
 #include "FeedbackRecorder.h"
 #include "backup/Backup.h"
 #include "backup/SaveWatch.h"
+#include "fileops/CopyFailures.h"
+#include "fileops/Progress.h"
 #include "fileops/Staging.h"
 #include "history/Room.h"
 #include "host/HostFiles.h"
 #include "operation/OperationLock.h"
+#include "restore/Restore.h"
 #include "settings/UserSettings.h"
+
+#include <cstdlib>
 
 using Names = std::vector<std::string>;
 
@@ -226,8 +231,9 @@ TEST_F(AutomaticBackupTest, FileHeldOpenFailsTheBackupWithItsReason)
     WriteFile(home / "The Barrow", "saved again");
     HeldFile held(home / "The Barrow");
     ASSERT_TRUE(held.Held());
-    EXPECT_EQ(kQuietBackupFailed, BackupQuietly(kAutomatic));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), QuietBackupError());
+    DWORD error = 0;
+    EXPECT_EQ(kQuietBackupFailed, BackupQuietly(kAutomatic, &error));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), error);
     EXPECT_EQ("core The Barrow", ReadFile(Automatic("The Barrow")));
     EXPECT_TRUE(events.empty());
 }
@@ -252,4 +258,37 @@ TEST(BackUpEachSave, AbsentIsOnAndWhatIsWrittenIsReadBack)
     EXPECT_TRUE(ReadBackUpEachSave()) << "a value of another type";
     RegCloseKey(key);
     RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+}
+
+// A Backup As or a restore whose Yes comes while an automatic backup copies: refused at the lock,
+// before it touches anything of the running backup's job, whose failures, count and stop stand.
+TEST_F(AutomaticBackupTest, AnOperationRefusedAtTheLockLeavesTheRunningBackupsTallyAndStopAlone)
+{
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(kAutomatic));
+    WriteFile(home / "The Barrow", "saved again");
+    BackupJob automatic = {};
+    QuietBackupOutcome outcome;
+    ASSERT_TRUE(BeginQuietBackup(automatic, kAutomatic, outcome));
+    BindTally(&automatic.tally);
+    NoteCopyFailure("0001.qpt");
+    CountFileDone();
+    BindTally(nullptr);
+    AskToStop(automatic.tally);
+
+    BackupJob user = {};
+    EXPECT_FALSE(BeginBackup(user, "AUTOSAVE"));
+    RestoreJob* restore = static_cast<RestoreJob*>(calloc(1, sizeof(RestoreJob)));
+    ASSERT_TRUE(StartRestore(*restore, kAutomatic));
+    DecideRestoreJob(*restore);
+    ASSERT_TRUE(AskToRestore(*restore));
+    EXPECT_FALSE(BeginRestore(*restore));
+    free(restore);
+
+    EXPECT_EQ(1, automatic.tally.failureCount);
+    EXPECT_STREQ("0001.qpt", automatic.tally.firstFailure);
+    EXPECT_EQ(1, automatic.tally.done);
+    EXPECT_NE(0, automatic.tally.stop);
+    CopyQuietBackup(automatic);
+    EXPECT_EQ(kQuietBackupStopped, EndQuietBackup(automatic));
+    EXPECT_EQ("core The Barrow", ReadFile(Automatic("The Barrow")));
 }

@@ -79,7 +79,7 @@ int stopBefore = 0;  // 1-based; 0: none
 BOOL WINAPI MoveThenStop(LPCSTR from, LPCSTR to, DWORD flags)
 {
     if (++movesMade == stopBefore)
-        AskToStop();
+        AskToStop(BoundTally());
     return MoveFileExA(from, to, flags);
 }
 }  // namespace

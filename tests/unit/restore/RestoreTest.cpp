@@ -7,6 +7,7 @@
 #include "restore/Restore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using Names = std::vector<std::string>;
@@ -551,4 +552,44 @@ TEST_F(RestoreTest, TheQuestionSaysWhenTheBackupsDataAndTheHostsWereSaved)
     DeleteFileA(Backup("biome.qvs").c_str());
     RestoreFromFolder("AUTOSAVE");
     EXPECT_EQ(kQuestion, questionText);
+}
+
+// The decision made for the question is the one the copying carries out, unless a folder it read
+// or the host's core set changed while the question was open: then it decides anew, and the
+// restore is as exact as ever.
+TEST_F(RestoreTest, TheDecisionForTheQuestionIsUsedAfterYesUnlessWhatItReadChangedMeanwhile)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool decidedAgain;
+    } cases[] = {
+        {"nothing changed", [] {}, false},
+        {"a picture removed", [this] { DeleteFileA((portraits / "1234.qpt").c_str()); }, true},
+        {"a picture added", [this] { WriteFile(portraits / "7777.qpt", "new"); }, true},
+        {"the host saved", [this] { Rewrite(home / "biome.qvs", "saved later"); }, true},
+        {"a backup made", [] { BackupToFolder("AUTOSAVE"); }, true},
+    };
+    BackUpNow();
+    for (const Case& c : cases) {
+        Rewrite(home / "The Roster", "played on");
+        onBox = [&](const std::string& text, UINT) {
+            if (text.find("Are you sure") != std::string::npos)
+                c.meanwhile();
+            return IDYES;
+        };
+        RestoreJob* job = static_cast<RestoreJob*>(calloc(1, sizeof(RestoreJob)));
+        ASSERT_TRUE(StartRestore(*job, "AUTOSAVE")) << c.what;
+        DecideRestoreJob(*job);
+        ASSERT_TRUE(AskToRestore(*job)) << c.what;
+        ASSERT_TRUE(BeginRestore(*job)) << c.what;
+        CopyRestore(*job);
+        EXPECT_EQ(c.decidedAgain, job->decidedAgain) << c.what;
+        EndRestore(*job);
+        free(job);
+        EXPECT_EQ(ReadFile(cwd / "AUTOSAVE\\The Roster"), ReadFile(home / "The Roster")) << c.what;
+        EXPECT_EQ(ReadFile(cwd / "AUTOSAVE\\biome.qvs"), ReadFile(home / "biome.qvs")) << c.what;
+        EXPECT_EQ(ReadFile(cwd / "AUTOSAVE\\Portraits\\1234.qpt"), ReadFile(portraits / "1234.qpt")) << c.what;
+        EXPECT_EQ(0, restoreInProgress) << c.what;
+    }
 }

@@ -1,0 +1,61 @@
+#include "Format.h"
+
+#include "fileops/PathBuffer.h"
+
+#include <cstring>
+
+void ComposeClock(char clock[ClockSize])
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (!GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &now, nullptr, clock, ClockSize))
+        clock[0] = '\0';
+}
+
+void ComposeTaken(const FILETIME& taken, char when[WhenSize])
+{
+    FILETIME local;
+    SYSTEMTIME day, today;
+    GetLocalTime(&today);
+    bool sameDay = FileTimeToLocalFileTime(&taken, &local) && FileTimeToSystemTime(&local, &day) &&
+                   day.wYear == today.wYear && day.wMonth == today.wMonth && day.wDay == today.wDay;
+    if (!sameDay)
+        ComposeWhen(taken, TIME_NOSECONDS, when);
+    else if (!GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &day, nullptr, when, WhenSize))
+        when[0] = '\0';
+}
+
+void FormatBytes(ULONGLONG bytes, char text[SizeTextSize])
+{
+    static const char* const kUnits[] = {" KB", " MB", " GB", " TB"};
+    const int unitCount = sizeof kUnits / sizeof kUnits[0];
+    ULONGLONG unitBytes = 1024;
+    int unit = 0;
+    while (unit + 1 < unitCount && bytes >= 1024 * unitBytes) {
+        unitBytes *= 1024;
+        ++unit;
+    }
+    ULONGLONG tenths = (bytes * 10 + unitBytes / 2) / unitBytes;
+    char whole[CountTextSize], tenth[CountTextSize];
+    FormatCount(static_cast<int>(tenths / 10), whole);
+    FormatCount(static_cast<int>(tenths % 10), tenth);
+    if (tenths < 100 && tenths % 10)
+        ComposeText(text, SizeTextSize, whole, ".", tenth);
+    else
+        ComposeText(text, SizeTextSize, whole, "");
+    AppendText(text, SizeTextSize, kUnits[unit]);
+}
+
+void FormatGrouped(LONG count, char text[GroupedCountSize])
+{
+    char digits[CountTextSize];
+    FormatCount(static_cast<int>(count), digits);
+    int length = static_cast<int>(std::strlen(digits));
+    int at = 0;
+    for (int i = 0; i < length; ++i) {
+        if (i > 0 && digits[i - 1] != '-' && (length - i) % 3 == 0)
+            text[at++] = ',';
+        text[at++] = digits[i];
+    }
+    text[at] = '\0';
+}

@@ -1,0 +1,19 @@
+// How the tray writes what it tells: the time of day, when a backup was taken, sizes and counts.
+#pragma once
+#include "fileops/Stamp.h"
+
+#include <windows.h>
+#include <cstddef>
+
+const size_t ClockSize = 64;
+// Now, as the taskbar's clock shows it, without seconds.
+void ComposeClock(char clock[ClockSize]);
+// The time alone on its own day, else with its date.
+void ComposeTaken(const FILETIME& taken, char when[WhenSize]);
+const size_t SizeTextSize = 16;
+// Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
+// 10 units).
+void FormatBytes(ULONGLONG bytes, char text[SizeTextSize]);
+const size_t GroupedCountSize = 16;  // an int's digits with their separators
+// 20004 as "20,004".
+void FormatGrouped(LONG count, char text[GroupedCountSize]);

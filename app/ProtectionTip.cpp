@@ -1,0 +1,179 @@
+#include "ProtectionTip.h"
+
+#include "AutomaticBackups.h"
+#include "Format.h"
+#include "MainWindow.h"
+#include "TrayIcon.h"
+#include "history/Chain.h"
+#include "operation/Feedback.h"
+
+static const size_t kReasonSize = 24;
+static const char kOffTip[] = " - automatic backups off";
+static const char kNoneYetTip[] = " - backing up each save, none yet";
+static const char kLastBackupTip[] = " - backing up each save, last ";
+static const char kFailingTip[] = "Automatic backups failing since ";
+static const char kPausedTip[] = "Automatic backups paused: disk almost full";
+static const char kWaitingTip[] = " - a save waits for the open question";
+static const char kFailingTitle[] = "Automatic backups are failing";
+static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
+static const char kFailingBalloonEnd[] = ". It tries again about once a minute.";
+static const char kPausedTitle[] = "Automatic backups are paused";
+static const char kPausedBalloon[] =
+    "The disk of \"Automatic backups\" is almost full, even without the earlier automatic backups: Quorvane's "
+    "last save is not backed up, so that Quorvane keeps room for its own saves. Hollowkeep backs it up as soon as "
+    "there is room.";
+
+enum ProtectionState {
+    kProtectionOff,
+    kProtectionOnNoneYet,
+    kProtectionOnLast,
+    kProtectionFailing,
+    kProtectionPaused,
+    kProtectionWaiting,
+};
+
+static bool on = true;                   // the user's setting
+static bool failing = false;             // the last automatic backup failed
+static char failingSince[ClockSize];     // when the run of failures began, as the tip shows it
+static char failingReason[kReasonSize];  // why the last one failed
+static bool paused = false;              // the last one found no room above the floor of free space
+static bool waitingForAnswer = false;    // a due save waits while the user is asked about restoring
+
+// Short enough that the whole tip fits the shell's smallest record, 63 characters.
+static void ComposeReason(DWORD error, char reason[kReasonSize])
+{
+    const char* text = nullptr;
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        text = "disk full";
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        text = "a file in use";
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        text = "folder not writable";
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        text = "a file missing";
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        text = "out of memory";
+        break;
+    }
+    char code[CountTextSize];
+    FormatCount(static_cast<int>(error), code);
+    ComposeText(reason, kReasonSize, text ? text : "error ", text ? "" : code);
+}
+
+// A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
+// so that a tip cut to the record loses only its end.
+static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, char tip[TrayTipSize])
+{
+    char when[WhenSize];
+    switch (state) {
+    case kProtectionOff:
+        ComposeText(tip, TrayTipSize, AppTitle, kOffTip);
+        break;
+    case kProtectionOnNoneYet:
+        ComposeText(tip, TrayTipSize, AppTitle, kNoneYetTip);
+        break;
+    case kProtectionOnLast:
+        ComposeTaken(taken, when);
+        ComposeText(tip, TrayTipSize, AppTitle, kLastBackupTip, when);
+        break;
+    case kProtectionFailing:
+        ComposeText(tip, TrayTipSize, kFailingTip, failingSince, ": ");
+        AppendText(tip, TrayTipSize, failingReason);
+        break;
+    case kProtectionPaused:
+        ComposeText(tip, TrayTipSize, kPausedTip, "");
+        break;
+    case kProtectionWaiting:
+        ComposeText(tip, TrayTipSize, AppTitle, kWaitingTip);
+        break;
+    }
+}
+
+void ShowProtection()
+{
+    FILETIME taken = {};
+    ProtectionState state = kProtectionOnNoneYet;
+    if (!on)
+        state = kProtectionOff;
+    else if (waitingForAnswer)
+        state = kProtectionWaiting;
+    else if (failing)
+        state = kProtectionFailing;
+    else if (paused)
+        state = kProtectionPaused;
+    else if (ReadBackupTime(AutomaticPrefix, taken))
+        state = kProtectionOnLast;
+    char tip[TrayTipSize];
+    ComposeProtectionTip(state, taken, tip);
+    trayIcon->SetTip(tip);
+}
+
+void TellBackupsOn(bool turnedOn)
+{
+    on = turnedOn;
+    if (!on)
+        failing = paused = waitingForAnswer = false;
+    ShowProtection();
+}
+
+void TellBackedUp()
+{
+    failing = paused = false;
+    ShowProtection();
+}
+
+// Nothing new to tell otherwise: the tip already names the backup that holds the save.
+void TellSaveHeld()
+{
+    if (failing || paused)
+        TellBackedUp();
+}
+
+void TellFailure(DWORD error)
+{
+    ComposeReason(error, failingReason);
+    bool first = !failing;
+    if (first)
+        ComposeClock(failingSince);
+    failing = true;
+    paused = false;
+    ShowProtection();
+    if (first) {
+        char balloon[2 * TrayTipSize];
+        ComposeText(balloon, sizeof balloon, kFailingBalloon, failingReason, kFailingBalloonEnd);
+        trayIcon->ShowBalloon(kFailingTitle, balloon);
+    }
+}
+
+void TellPaused()
+{
+    bool first = !paused;
+    paused = true;
+    failing = false;
+    ShowProtection();
+    if (first)
+        trayIcon->ShowBalloon(kPausedTitle, kPausedBalloon);
+}
+
+void TellWaitingForAnswer(bool waiting)
+{
+    if (waiting == waitingForAnswer)
+        return;
+    waitingForAnswer = waiting;
+    ShowProtection();
+}
+
+bool WaitingForAnswer()
+{
+    return waitingForAnswer;
+}

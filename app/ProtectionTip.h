@@ -1,0 +1,17 @@
+// What the tray's tip tells of the automatic backups while nothing copies: off; on, with none yet
+// or when the last was taken; failing since when and why; paused for want of room; or a due save
+// that waits for an open question. Failures and pauses are also told once a run by a balloon, for a
+// player in a full-screen game.
+#pragma once
+#include <windows.h>
+
+void TellBackupsOn(bool on);  // a run of failures or pauses no longer holds once off
+void TellBackedUp();          // the last save is backed up
+void TellSaveHeld();          // an earlier backup holds it: a failure or pause told before is over
+void TellFailure(DWORD error);
+void TellPaused();
+// A due save waits while the user is asked about restoring an automatic backup, or no longer does.
+void TellWaitingForAnswer(bool waiting);
+bool WaitingForAnswer();
+// The tip as the state is now: at the start, and whenever the state may have changed.
+void ShowProtection();
