@@ -1,5 +1,6 @@
 #include "FolderListing.h"
 
+#include "NameBlocks.h"
 #include "PathBuffer.h"
 
 #include <cstdlib>
@@ -7,7 +8,7 @@
 
 namespace {
 
-// What a copy is compared by; the file's name follows it in the same chunk.
+// What a copy is compared by; the file's name follows it in the same block.
 struct ListedFile {
     DWORD sizeHigh;
     DWORD sizeLow;
@@ -15,21 +16,14 @@ struct ListedFile {
     FILETIME created;
 };
 
-// Many files to a block, so that a folder of 20,000 costs a dozen allocations and no copying.
-const size_t kChunkBytes = 64 * 1024;
-
-struct Chunk {
-    Chunk* next;
-    size_t used;  // bytes of records after the header
-};
-
 }  // namespace
 
 struct FolderListing {
-    Chunk* chunks;  // the newest first
+    // Many files to a block, so that a folder of 20,000 costs a dozen allocations and no copying.
+    NameBlocks records;         // each file's record, followed by its name
     const ListedFile** sorted;  // by name, once the walk is over
     size_t count;
-    size_t bytes;
+    size_t bytes;  // itself and sorted; the blocks count their own
 };
 
 static const char* NameOf(const ListedFile* file)
@@ -42,11 +36,6 @@ static size_t RecordBytes(const char* name)
 {
     size_t bytes = sizeof(ListedFile) + std::strlen(name) + 1;
     return (bytes + alignof(ListedFile) - 1) / alignof(ListedFile) * alignof(ListedFile);
-}
-
-static char* Records(Chunk* chunk)
-{
-    return reinterpret_cast<char*>(chunk + 1);
 }
 
 static int CompareFiles(const void* left, const void* right)
@@ -67,25 +56,15 @@ static bool SameTime(const FILETIME& left, const FILETIME& right)
 
 static bool AddFile(FolderListing* listing, const WIN32_FIND_DATAA& entry)
 {
-    size_t bytes = RecordBytes(entry.cFileName);
-    Chunk* chunk = listing->chunks;
-    if (!chunk || chunk->used + bytes > kChunkBytes) {
-        chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kChunkBytes));
-        if (!chunk)
-            return false;
-        chunk->next = listing->chunks;
-        chunk->used = 0;
-        listing->chunks = chunk;
-        listing->bytes += sizeof(Chunk) + kChunkBytes;
-    }
-    char* record = Records(chunk) + chunk->used;
+    char* record = TakeNameBytes(listing->records, RecordBytes(entry.cFileName));
+    if (!record)
+        return false;
     ListedFile* file = reinterpret_cast<ListedFile*>(record);
     file->sizeHigh = entry.nFileSizeHigh;
     file->sizeLow = entry.nFileSizeLow;
     file->lastWrite = entry.ftLastWriteTime;
     file->created = entry.ftCreationTime;
     std::memcpy(record + sizeof(ListedFile), entry.cFileName, std::strlen(entry.cFileName) + 1);
-    chunk->used += bytes;
     ++listing->count;
     return true;
 }
@@ -97,9 +76,9 @@ static bool SortByName(FolderListing* listing)
         return false;
     listing->bytes += listing->count * sizeof(ListedFile*);
     size_t next = 0;
-    for (Chunk* chunk = listing->chunks; chunk; chunk = chunk->next) {
-        for (size_t at = 0; at < chunk->used;) {
-            const ListedFile* file = reinterpret_cast<const ListedFile*>(Records(chunk) + at);
+    for (NameBlock* block = listing->records.newest; block; block = block->next) {
+        for (size_t at = 0; at < block->used;) {
+            const ListedFile* file = reinterpret_cast<const ListedFile*>(BlockBytes(block) + at);
             listing->sorted[next++] = file;
             at += RecordBytes(NameOf(file));
         }
@@ -231,17 +210,14 @@ void ListedFileAt(const FolderListing* listing, size_t index, WIN32_FIND_DATAA& 
 
 size_t FolderListingBytes(const FolderListing* listing)
 {
-    return listing ? listing->bytes : 0;
+    return listing ? listing->bytes + listing->records.bytes : 0;
 }
 
 void ReleaseFolderListing(FolderListing* listing)
 {
     if (!listing)
         return;
-    while (Chunk* chunk = listing->chunks) {
-        listing->chunks = chunk->next;
-        std::free(chunk);
-    }
+    ReleaseNameBlocks(listing->records);
     std::free(listing->sorted);
     std::free(listing);
 }

@@ -5,6 +5,7 @@
 #include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FolderListing.h"
+#include "fileops/NameBlocks.h"
 #include "fileops/Staging.h"
 #include "fileops/Stamp.h"
 #include "host/HostFiles.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-// One file of the composed backup; its name lies in the backup's name chunks.
+// One file of the composed backup; its name lies in the backup's name blocks.
 struct ComposedFile {
     const char* name;
     DWORD sizeHigh;
@@ -30,14 +31,6 @@ struct FileArray {
     size_t capacity;
 };
 
-// Names to a block, as the folder listings keep them: a few allocations for thousands of files.
-const size_t kNameChunkBytes = 64 * 1024;
-
-struct NameChunk {
-    NameChunk* next;
-    size_t used;
-};
-
 // Where the copies of one source lie, area by area.
 struct SourceDirs {
     char dirs[LayoutAreaCount][PathBufferSize];
@@ -49,7 +42,7 @@ struct ComposedBackup {
     ComposedFile core[CoreFileCount];
     bool coreHeld[CoreFileCount];
     FileArray areas[LayoutAreaCount];  // the picture and lineage areas; the top one is the core set
-    NameChunk* names;
+    NameBlocks names;
     SourceDirs* sources;
     size_t sourceCount;
 };
@@ -140,24 +133,6 @@ static bool SameFile(const ComposedFile& file, const WIN32_FIND_DATAA& entry)
            SameTime(file.lastWrite, entry.ftLastWriteTime) && SameTime(file.created, entry.ftCreationTime);
 }
 
-static const char* KeepName(ComposedBackup* backup, const char* name)
-{
-    size_t bytes = std::strlen(name) + 1;
-    NameChunk* chunk = backup->names;
-    if (!chunk || chunk->used + bytes > kNameChunkBytes) {
-        chunk = static_cast<NameChunk*>(std::malloc(sizeof(NameChunk) + kNameChunkBytes));
-        if (!chunk)
-            return nullptr;
-        chunk->next = backup->names;
-        chunk->used = 0;
-        backup->names = chunk;
-    }
-    char* kept = reinterpret_cast<char*>(chunk + 1) + chunk->used;
-    std::memcpy(kept, name, bytes);
-    chunk->used += bytes;
-    return kept;
-}
-
 static ComposedFile FoundFile(const char* name, const WIN32_FIND_DATAA& entry, size_t source)
 {
     return {name, entry.nFileSizeHigh, entry.nFileSizeLow, entry.ftLastWriteTime, entry.ftCreationTime, source};
@@ -215,7 +190,7 @@ static bool ReadNewestArea(ComposedBackup* backup, int area)
     WIN32_FIND_DATAA entry;
     for (size_t i = 0; i < count && held; ++i) {
         ListedFileAt(listing, i, entry);
-        const char* name = KeepName(backup, entry.cFileName);
+        const char* name = KeepName(backup->names, entry.cFileName);
         held = name != nullptr;
         if (held)
             array.files[array.count++] = FoundFile(name, entry, 0);
@@ -277,7 +252,7 @@ static bool ApplyAreaEntries(ComposedBackup* backup, int area, const RecordEntry
         const RecordEntry& entry = entries[j++];
         if (entry.kind != kOwnCopy)
             continue;
-        const char* name = KeepName(backup, entry.name);
+        const char* name = KeepName(backup->names, entry.name);
         held = name != nullptr;
         if (held)
             after.files[after.count++] = RecordedFile(name, entry, source);
@@ -498,10 +473,7 @@ void ReleaseComposedBackup(ComposedBackup* backup)
 {
     if (!backup)
         return;
-    while (NameChunk* chunk = backup->names) {
-        backup->names = chunk->next;
-        std::free(chunk);
-    }
+    ReleaseNameBlocks(backup->names);
     for (FileArray& array : backup->areas)
         std::free(array.files);
     std::free(backup->sources);
