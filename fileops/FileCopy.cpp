@@ -2,6 +2,7 @@
 
 #include "CopyFailures.h"
 #include "FolderListing.h"
+#include "FolderWalk.h"
 #include "Keeping.h"
 #include "PathBuffer.h"
 #include "Progress.h"
@@ -83,48 +84,40 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
     char* source = buffers[1];
     char* destination = buffers[2];
 
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE) {
-        // Nothing matched, or the folder is not there: not an error.
-        ReleasePathBuffers(buffers);
-        return 0;
-    }
-
-    int result = -1;
+    bool split = SplitPath(pattern, folder, nullptr);
+    int count = 0;
+    bool anyFailed = false;
     bool anyCopyTried = false;
-    if (SplitPath(pattern, folder, nullptr)) {
-        int count = 0;
-        bool anyFailed = false;
-        bool stopped = false;
-        do {
-            if (!accept(entry))
-                continue;
-            // Seen between two files: the caller undoes what the walk did so far.
-            if ((stopped = StopAsked()))
-                break;
-            CountFileDone();
-            if (ListsSameFile(copies.listing, entry)) {
-                ++count;
-                continue;
-            }
-            anyCopyTried = true;
-            // A file that cannot be copied is told at the end; the next entries are still copied.
-            bool copied = keeping
-                              ? CopyFoundEntryKeeping(entry, folder, destDir, *keeping, copies, source, destination)
+    WalkEnd end = ForEachMatch(pattern, [&](const WIN32_FIND_DATAA& entry) {
+        if (!split)
+            return false;
+        if (!accept(entry))
+            return true;
+        // Seen between two files: the caller undoes what the walk did so far.
+        if (StopAsked())
+            return false;
+        CountFileDone();
+        if (ListsSameFile(copies.listing, entry)) {
+            ++count;
+            return true;
+        }
+        anyCopyTried = true;
+        // A file that cannot be copied is told at the end; the next entries are still copied.
+        bool copied = keeping ? CopyFoundEntryKeeping(entry, folder, destDir, *keeping, copies, source, destination)
                               : CopyFoundEntry(entry, folder, destDir, failIfExists, source, destination);
-            if (copied) {
-                ++count;
-            } else {
-                anyFailed = true;
-                NoteCopyFailure(entry.cFileName);
-            }
-        } while (FindNextFileA(find, &entry));
-        // Read before FindClose can change it.
-        if (!anyFailed && !stopped && GetLastError() == ERROR_NO_MORE_FILES)
-            result = count;
-    }
-    FindClose(find);
+        if (copied) {
+            ++count;
+        } else {
+            anyFailed = true;
+            NoteCopyFailure(entry.cFileName);
+        }
+        return true;
+    });
+    int result = -1;
+    if (end == kWalkedToEnd && !anyFailed)
+        result = count;
+    else if (end == kFoundNothing || end == kNotOpened)
+        result = 0;  // the find opened on nothing, no folder or no match: nothing to copy, not an error
     // Asking for a staging folder that no copy made would read a large destDir for nothing.
     if (anyCopyTried)
         RemoveStagingFolder(destDir);

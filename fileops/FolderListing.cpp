@@ -1,7 +1,7 @@
 #include "FolderListing.h"
 
+#include "FolderWalk.h"
 #include "NameBlocks.h"
-#include "PathBuffer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +54,15 @@ static bool SameTime(const FILETIME& left, const FILETIME& right)
     return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
 }
 
-static bool AddFile(FolderListing* listing, const WIN32_FIND_DATAA& entry)
+// Made at the first file: a folder that holds none needs no listing.
+static bool AddFile(FolderListing*& listing, const WIN32_FIND_DATAA& entry)
 {
+    if (!listing) {
+        listing = static_cast<FolderListing*>(std::calloc(1, sizeof(FolderListing)));
+        if (!listing)
+            return false;
+        listing->bytes = sizeof(FolderListing);
+    }
     char* record = TakeNameBytes(listing->records, RecordBytes(entry.cFileName));
     if (!record)
         return false;
@@ -97,31 +104,15 @@ FolderListing* ReadFolderListing(const char* folder)
 bool ReadWholeFolderListing(const char* folder, FolderListing** listing)
 {
     *listing = nullptr;
-    char pattern[PathBufferSize];
-    if (!ComposePath(pattern, folder, "*"))
-        return false;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    FolderListing* read = static_cast<FolderListing*>(std::calloc(1, sizeof(FolderListing)));
-    bool held = read != nullptr;
-    bool whole = false;
-    if (held) {
-        read->bytes = sizeof(FolderListing);
-        do {
-            // Only files are copies; a folder of a file's name is none. A walk that ends on an
-            // error leaves files out, and those are copied again: never wrong.
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                held = AddFile(read, entry);
-        } while (held && FindNextFileA(find, &entry));
-        // Read before FindClose can change it.
-        whole = held && GetLastError() == ERROR_NO_MORE_FILES;
-    }
-    FindClose(find);
-    bool empty = held && read->count == 0;
+    FolderListing* read = nullptr;
+    bool held = true;
+    // Only files are copies; a folder of a file's name is none. A walk that ends on an error
+    // leaves files out, and those are copied again: never wrong.
+    bool whole = ForEachFile(folder, [&](const WIN32_FIND_DATAA& entry) {
+        held = AddFile(read, entry);
+        return held;
+    });
+    bool empty = held && !read;
     if (!held || empty || !SortByName(read)) {
         ReleaseFolderListing(read);
         return whole && empty;
@@ -224,9 +215,5 @@ void ReleaseFolderListing(FolderListing* listing)
 
 bool FindOneFile(const char* path, WIN32_FIND_DATAA& entry)
 {
-    HANDLE find = FindFirstFileA(path, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    return FindEntry(path, entry) && !IsFolder(entry);
 }

@@ -5,6 +5,7 @@
 #include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FolderListing.h"
+#include "fileops/FolderWalk.h"
 #include "fileops/NameBlocks.h"
 #include "fileops/Staging.h"
 #include "fileops/Stamp.h"
@@ -54,11 +55,7 @@ struct ComposedBackup {
 static bool LongNameOf(const char* folder, const char* written, char name[PathBufferSize])
 {
     WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(folder, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return ComposePath(name, written, "");
-    FindClose(find);
-    return ComposePath(name, entry.cFileName, "");
+    return ComposePath(name, FindEntry(folder, entry) ? entry.cFileName : written, "");
 }
 
 // folder's full path without a trailing backslash, its parent as a prefix, and its own name.
