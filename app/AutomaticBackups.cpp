@@ -7,7 +7,7 @@
 #include "backup/SaveWatch.h"
 #include "fileops/Stamp.h"
 #include "history/Chain.h"
-#include "history/Composition.h"
+#include "history/Catalogue.h"
 #include "history/Room.h"
 #include "operation/Feedback.h"
 #include "settings/UserSettings.h"

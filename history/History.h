@@ -43,7 +43,8 @@
 // A backup becomes one when its generation's record is renamed into place; the folder's time is
 // set after that, and the next operation sets it again when it lags behind the newest record. Each
 // step is its own room: the chain and the states (Chain.h), thinning (Thinning.h), composition for
-// a restore (Composition.h).
+// a restore (Composition.h), the catalogue of the backups that the chain holds (Catalogue.h); what
+// a folder is, a backup folder or one of its generations, in BackupFolder.h.
 #pragma once
 #include "Layout.h"
 #include "fileops/Keeping.h"
