@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const size_t kNameBlockBytes = 64 * 1024;
-
 char* TakeNameBytes(NameBlocks& blocks, size_t bytes)
 {
     if (bytes > kNameBlockBytes)

@@ -3,17 +3,21 @@
 #pragma once
 #include <cstddef>
 
+const size_t kNameBlockBytes = 64 * 1024;
+
 struct NameBlock {
     NameBlock* next;  // the one before it
     size_t used;      // bytes carved after this header, piece after piece with no gap
 };
+// Zeroed to begin with.
 struct NameBlocks {
     NameBlock* newest;  // null until the first piece
     size_t bytes;       // all the blocks together, headers included
 };
 
 // bytes more after what the newest block holds (a new block when it is full); null when no
-// memory can be had, or for more than a block.
+// memory can be had, or for more than a block. A block begins as malloc aligns; a caller that
+// carves records pads each to their alignment.
 char* TakeNameBytes(NameBlocks& blocks, size_t bytes);
 // A copy of name, null as TakeNameBytes.
 const char* KeepName(NameBlocks& blocks, const char* name);
