@@ -8,7 +8,7 @@
 #include "backup/Backup.h"
 #include "backup/SaveWatch.h"
 #include "fileops/PathBuffer.h"
-#include "history/Composition.h"
+#include "history/Catalogue.h"
 #include "settings/UserSettings.h"
 
 const char AutomaticFolder[] = "Automatic backups";

@@ -4,7 +4,7 @@
 #include "Format.h"
 #include "Resource.h"
 #include "TrayIcon.h"
-#include "history/Composition.h"
+#include "history/Catalogue.h"
 
 static const int kShownBackupCount = IDM_AUTOMATIC_BACKUP_LAST - IDM_AUTOMATIC_BACKUP + 1;
 static const char* const kEntryStarts[kShownBackupCount] = {"&1  ", "&2  ", "&3  ", "&4  ", "&5  ",

@@ -4,7 +4,7 @@
 #include "fileops/FolderName.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
-#include "history/Composition.h"
+#include "history/BackupFolder.h"
 #include "history/Layout.h"
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"

@@ -2,6 +2,7 @@
 
 #include "CopyFailures.h"
 #include "FolderListing.h"
+#include "FolderWalk.h"
 #include "Keeping.h"
 #include "PathBuffer.h"
 #include "Progress.h"
@@ -130,24 +131,14 @@ static int CopyAcceptedEntries(const char* pattern, const char* destDir, BOOL fa
         return -1;
     CopyRun run = {destDir, failIfExists, copies, keeping, buffers[0], buffers[1], buffers[2], 0, false, false, false};
 
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE) {
-        // Nothing matched, or the folder is not there: not an error.
-        ReleasePathBuffers(buffers);
-        return 0;
-    }
-    bool whole = false;
-    if (SplitPath(pattern, run.folder, nullptr)) {
-        bool going = true;
-        do {
-            going = !accept(entry) || CopyEntry(run, entry);
-        } while (going && FindNextFileA(find, &entry));
-        // Read before FindClose can change it.
-        whole = going && GetLastError() == ERROR_NO_MORE_FILES;
-    }
-    FindClose(find);
-    int result = EndRun(run, whole);
+    bool split = SplitPath(pattern, run.folder, nullptr);
+    WalkEnd end = ForEachMatch(pattern, [&](const WIN32_FIND_DATAA& entry) {
+        return split && (!accept(entry) || CopyEntry(run, entry));
+    });
+    int result = EndRun(run, end == kWalkedToEnd);
+    // The find opened on nothing, no folder or no match: nothing to copy, not an error.
+    if (end == kFoundNothing || end == kNotOpened)
+        result = 0;
     ReleasePathBuffers(buffers);
     return result;
 }

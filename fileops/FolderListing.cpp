@@ -1,13 +1,14 @@
 #include "FolderListing.h"
 
-#include "PathBuffer.h"
+#include "FolderWalk.h"
+#include "NameBlocks.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// What a copy is compared by; the file's name follows it in the same chunk.
+// What a copy is compared by; the file's name follows it in the same block.
 struct ListedFile {
     DWORD sizeHigh;
     DWORD sizeLow;
@@ -15,21 +16,14 @@ struct ListedFile {
     FILETIME created;
 };
 
-// Many files to a block, so that a folder of 20,000 costs a dozen allocations and no copying.
-const size_t kChunkBytes = 64 * 1024;
-
-struct Chunk {
-    Chunk* next;
-    size_t used;  // bytes of records after the header
-};
-
 }  // namespace
 
 struct FolderListing {
-    Chunk* chunks;  // the newest first
+    // Many files to a block, so that a folder of 20,000 costs a dozen allocations and no copying.
+    NameBlocks records;         // each file's record, followed by its name
     const ListedFile** sorted;  // by name, once the walk is over
     size_t count;
-    size_t bytes;
+    size_t bytes;  // itself and sorted; the blocks count their own
 };
 
 static const char* NameOf(const ListedFile* file)
@@ -42,11 +36,6 @@ static size_t RecordBytes(const char* name)
 {
     size_t bytes = sizeof(ListedFile) + std::strlen(name) + 1;
     return (bytes + alignof(ListedFile) - 1) / alignof(ListedFile) * alignof(ListedFile);
-}
-
-static char* Records(Chunk* chunk)
-{
-    return reinterpret_cast<char*>(chunk + 1);
 }
 
 static int CompareFiles(const void* left, const void* right)
@@ -65,27 +54,24 @@ static bool SameTime(const FILETIME& left, const FILETIME& right)
     return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
 }
 
-static bool AddFile(FolderListing* listing, const WIN32_FIND_DATAA& entry)
+// Made at the first file: a folder that holds none needs no listing.
+static bool AddFile(FolderListing*& listing, const WIN32_FIND_DATAA& entry)
 {
-    size_t bytes = RecordBytes(entry.cFileName);
-    Chunk* chunk = listing->chunks;
-    if (!chunk || chunk->used + bytes > kChunkBytes) {
-        chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kChunkBytes));
-        if (!chunk)
+    if (!listing) {
+        listing = static_cast<FolderListing*>(std::calloc(1, sizeof(FolderListing)));
+        if (!listing)
             return false;
-        chunk->next = listing->chunks;
-        chunk->used = 0;
-        listing->chunks = chunk;
-        listing->bytes += sizeof(Chunk) + kChunkBytes;
+        listing->bytes = sizeof(FolderListing);
     }
-    char* record = Records(chunk) + chunk->used;
+    char* record = TakeNameBytes(listing->records, RecordBytes(entry.cFileName));
+    if (!record)
+        return false;
     ListedFile* file = reinterpret_cast<ListedFile*>(record);
     file->sizeHigh = entry.nFileSizeHigh;
     file->sizeLow = entry.nFileSizeLow;
     file->lastWrite = entry.ftLastWriteTime;
     file->created = entry.ftCreationTime;
     std::memcpy(record + sizeof(ListedFile), entry.cFileName, std::strlen(entry.cFileName) + 1);
-    chunk->used += bytes;
     ++listing->count;
     return true;
 }
@@ -97,9 +83,9 @@ static bool SortByName(FolderListing* listing)
         return false;
     listing->bytes += listing->count * sizeof(ListedFile*);
     size_t next = 0;
-    for (Chunk* chunk = listing->chunks; chunk; chunk = chunk->next) {
-        for (size_t at = 0; at < chunk->used;) {
-            const ListedFile* file = reinterpret_cast<const ListedFile*>(Records(chunk) + at);
+    for (NameBlock* block = listing->records.newest; block; block = block->next) {
+        for (size_t at = 0; at < block->used;) {
+            const ListedFile* file = reinterpret_cast<const ListedFile*>(BlockBytes(block) + at);
             listing->sorted[next++] = file;
             at += RecordBytes(NameOf(file));
         }
@@ -117,29 +103,17 @@ FolderListing* ReadFolderListing(const char* folder)
 
 // Only files are copies; a folder of a file's name is none. A walk that ends on an error leaves
 // files out, and those are copied again: never wrong.
-static bool ReadListing(const char* pattern, int (*accept)(WIN32_FIND_DATAA), FolderListing** listing)
+bool ReadMatchingListing(const char* pattern, int (*accept)(WIN32_FIND_DATAA), FolderListing** listing)
 {
     *listing = nullptr;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    FolderListing* read = static_cast<FolderListing*>(std::calloc(1, sizeof(FolderListing)));
-    bool held = read != nullptr;
-    bool whole = false;
-    if (held) {
-        read->bytes = sizeof(FolderListing);
-        do {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (!accept || accept(entry)))
-                held = AddFile(read, entry);
-        } while (held && FindNextFileA(find, &entry));
-        // Read before FindClose can change it.
-        whole = held && GetLastError() == ERROR_NO_MORE_FILES;
-    }
-    FindClose(find);
-    bool empty = held && read->count == 0;
+    FolderListing* read = nullptr;
+    bool held = true;
+    bool whole = WalkedWhole(ForEachMatch(pattern, [&](const WIN32_FIND_DATAA& entry) {
+        if (!IsFolder(entry) && (!accept || accept(entry)))
+            held = AddFile(read, entry);
+        return held;
+    }));
+    bool empty = held && !read;
     if (!held || empty || !SortByName(read)) {
         ReleaseFolderListing(read);
         return whole && empty;
@@ -152,12 +126,7 @@ bool ReadWholeFolderListing(const char* folder, FolderListing** listing)
 {
     char pattern[PathBufferSize];
     *listing = nullptr;
-    return ComposePath(pattern, folder, "*") && ReadListing(pattern, nullptr, listing);
-}
-
-bool ReadMatchingListing(const char* pattern, int (*accept)(WIN32_FIND_DATAA), FolderListing** listing)
-{
-    return ReadListing(pattern, accept, listing);
+    return ComposePath(pattern, folder, kAnyEntry) && ReadMatchingListing(pattern, nullptr, listing);
 }
 
 static const ListedFile* FindByName(const FolderListing* listing, const char* name)
@@ -240,26 +209,19 @@ void ListedFileAt(const FolderListing* listing, size_t index, WIN32_FIND_DATAA& 
 
 size_t FolderListingBytes(const FolderListing* listing)
 {
-    return listing ? listing->bytes : 0;
+    return listing ? listing->bytes + listing->records.bytes : 0;
 }
 
 void ReleaseFolderListing(FolderListing* listing)
 {
     if (!listing)
         return;
-    while (Chunk* chunk = listing->chunks) {
-        listing->chunks = chunk->next;
-        std::free(chunk);
-    }
+    ReleaseNameBlocks(listing->records);
     std::free(listing->sorted);
     std::free(listing);
 }
 
 bool FindOneFile(const char* path, WIN32_FIND_DATAA& entry)
 {
-    HANDLE find = FindFirstFileA(path, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(find);
-    return !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    return FindEntry(path, entry) && !IsFolder(entry);
 }

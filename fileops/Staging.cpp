@@ -1,5 +1,6 @@
 #include "Staging.h"
 
+#include "FolderWalk.h"
 #include "PathBuffer.h"
 
 #include <cstdlib>
@@ -237,20 +238,12 @@ void RemoveStagingFolder(const char* destDir)
 
 void DeleteFilesIn(const char* folder)
 {
-    char pattern[PathBufferSize];
     char path[PathBufferSize];
-    if (!ComposePath(pattern, folder, "*"))
-        return;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        // "." and ".." are passed over with any other folder.
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ComposePath(path, folder, entry.cFileName))
+    ForEachFile(folder, [&](const WIN32_FIND_DATAA& entry) {
+        if (ComposePath(path, folder, entry.cFileName))
             DeleteAnyFile(path);
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+        return true;
+    });
 }
 
 void ClearStaging(const char* destDir)

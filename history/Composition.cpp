@@ -1,11 +1,12 @@
 #include "Composition.h"
 
+#include "BackupFolder.h"
 #include "Chain.h"
+#include "GenerationRecord.h"
 #include "Layout.h"
 #include "fileops/CopyFailures.h"
-#include "fileops/FileCopy.h"
 #include "fileops/FolderListing.h"
-#include "fileops/Staging.h"
+#include "fileops/NameBlocks.h"
 #include "fileops/Stamp.h"
 #include "host/HostFiles.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-// One file of the composed backup; its name lies in the backup's name chunks.
+// One file of the composed backup; its name lies in the backup's name blocks.
 struct ComposedFile {
     const char* name;
     DWORD sizeHigh;
@@ -30,14 +31,6 @@ struct FileArray {
     size_t capacity;
 };
 
-// Names to a block, as the folder listings keep them: a few allocations for thousands of files.
-const size_t kNameChunkBytes = 64 * 1024;
-
-struct NameChunk {
-    NameChunk* next;
-    size_t used;
-};
-
 // Where the copies of one source lie, area by area.
 struct SourceDirs {
     char dirs[LayoutAreaCount][PathBufferSize];
@@ -49,83 +42,10 @@ struct ComposedBackup {
     ComposedFile core[CoreFileCount];
     bool coreHeld[CoreFileCount];
     FileArray areas[LayoutAreaCount];  // the picture and lineage areas; the top one is the core set
-    NameChunk* names;
+    NameBlocks names;
     SourceDirs* sources;
     size_t sourceCount;
 };
-
-// ---- Which folder is what
-
-// The folder's own name as the file system spells it (an 8.3 name or another case gives the long
-// one); as written when it is not there.
-static bool LongNameOf(const char* folder, const char* written, char name[PathBufferSize])
-{
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(folder, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return ComposePath(name, written, "");
-    FindClose(find);
-    return ComposePath(name, entry.cFileName, "");
-}
-
-// folder's full path without a trailing backslash, its parent as a prefix, and its own name.
-static bool SplitFullPath(const char* folder, char* full, char* parent, char* name)
-{
-    DWORD length = GetFullPathNameA(folder, PathBufferSize, full, nullptr);
-    if (length == 0 || length >= PathBufferSize)
-        return false;
-    while (length > 0 && full[length - 1] == '\\')
-        full[--length] = '\0';
-    return SplitPath(full, parent, name) && name[0] && parent[0];
-}
-
-static bool HoldsBackupOrHistory(const char* prefix)
-{
-    FILETIME taken;
-    char path[PathBufferSize];
-    return ReadBackupTime(prefix, taken) ||
-           (ComposePath(path, prefix, kBackupTimeName) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES);
-}
-
-bool IsEarlierBackupsFolder(const char* folder, char* backupPrefix)
-{
-    backupPrefix[0] = '\0';
-    char full[PathBufferSize];
-    char parent[PathBufferSize];
-    char name[PathBufferSize];
-    char longName[PathBufferSize];
-    char own[PathBufferSize];
-    // The folder's name as the history spells it, without its backslash.
-    if (!SplitFullPath(folder, full, parent, name) || !LongNameOf(full, name, longName) ||
-        !ComposeText(own, sizeof own, kEarlierBackupsFolder, ""))
-        return false;
-    own[std::strlen(own) - 1] = '\0';
-    if (lstrcmpiA(longName, own) != 0 || !HoldsBackupOrHistory(parent))
-        return false;
-    return ComposePath(backupPrefix, parent, "");
-}
-
-// The backup folder's prefix, and the generation's as the chain names it.
-static bool GenerationOf(const char* folder, char* backupPrefix, char* generation)
-{
-    char full[PathBufferSize];
-    char parent[PathBufferSize];
-    char name[PathBufferSize];
-    char longName[PathBufferSize];
-    return SplitFullPath(folder, full, parent, name) && IsEarlierBackupsFolder(parent, backupPrefix) &&
-           LongNameOf(full, name, longName) &&
-           ComposePath(generation, backupPrefix, kEarlierBackupsFolder, longName) &&
-           AppendText(generation, PathBufferSize, "\\");
-}
-
-bool BackupFolderOfGeneration(const char* folder, char* prefix)
-{
-    char generation[PathBufferSize];
-    if (GenerationOf(folder, prefix, generation))
-        return true;
-    prefix[0] = '\0';
-    return false;
-}
 
 // ---- The composed files
 
@@ -138,24 +58,6 @@ static bool SameFile(const ComposedFile& file, const WIN32_FIND_DATAA& entry)
 {
     return file.sizeHigh == entry.nFileSizeHigh && file.sizeLow == entry.nFileSizeLow &&
            SameTime(file.lastWrite, entry.ftLastWriteTime) && SameTime(file.created, entry.ftCreationTime);
-}
-
-static const char* KeepName(ComposedBackup* backup, const char* name)
-{
-    size_t bytes = std::strlen(name) + 1;
-    NameChunk* chunk = backup->names;
-    if (!chunk || chunk->used + bytes > kNameChunkBytes) {
-        chunk = static_cast<NameChunk*>(std::malloc(sizeof(NameChunk) + kNameChunkBytes));
-        if (!chunk)
-            return nullptr;
-        chunk->next = backup->names;
-        chunk->used = 0;
-        backup->names = chunk;
-    }
-    char* kept = reinterpret_cast<char*>(chunk + 1) + chunk->used;
-    std::memcpy(kept, name, bytes);
-    chunk->used += bytes;
-    return kept;
 }
 
 static ComposedFile FoundFile(const char* name, const WIN32_FIND_DATAA& entry, size_t source)
@@ -215,7 +117,7 @@ static bool ReadNewestArea(ComposedBackup* backup, int area)
     WIN32_FIND_DATAA entry;
     for (size_t i = 0; i < count && held; ++i) {
         ListedFileAt(listing, i, entry);
-        const char* name = KeepName(backup, entry.cFileName);
+        const char* name = KeepName(backup->names, entry.cFileName);
         held = name != nullptr;
         if (held)
             array.files[array.count++] = FoundFile(name, entry, 0);
@@ -232,21 +134,12 @@ static bool ReadNewestBackup(ComposedBackup* backup, const char* prefix)
 
 // ---- Step 2: each generation, newest first, over what the newer ones composed
 
-static int CoreIndex(const char* name)
-{
-    for (int i = 0; i < CoreFileCount; ++i) {
-        if (lstrcmpiA(name, CoreFiles[i]) == 0)
-            return i;
-    }
-    return -1;
-}
-
 // The albums that a generation keeps at its top are no part of what a restore puts back.
 static void ApplyCoreEntries(ComposedBackup* backup, const GenerationRecord& record, size_t source)
 {
     for (size_t i = 0; i < record.count && record.entries[i].area == kTopArea; ++i) {
         const RecordEntry& entry = record.entries[i];
-        int core = CoreIndex(entry.name);
+        int core = CoreFileIndex(entry.name);
         if (core < 0)
             continue;
         backup->coreHeld[core] = entry.kind == kOwnCopy;
@@ -277,7 +170,7 @@ static bool ApplyAreaEntries(ComposedBackup* backup, int area, const RecordEntry
         const RecordEntry& entry = entries[j++];
         if (entry.kind != kOwnCopy)
             continue;
-        const char* name = KeepName(backup, entry.name);
+        const char* name = KeepName(backup->names, entry.name);
         held = name != nullptr;
         if (held)
             after.files[after.count++] = RecordedFile(name, entry, source);
@@ -481,7 +374,7 @@ bool FindComposedFile(const ComposedBackup* backup, LayoutArea area, const char*
     if (!backup)
         return false;
     if (area == kTopArea) {
-        int core = CoreIndex(name);
+        int core = CoreFileIndex(name);
         if (core >= 0 && backup->coreHeld[core])
             file = &backup->core[core];
     } else {
@@ -498,170 +391,9 @@ void ReleaseComposedBackup(ComposedBackup* backup)
 {
     if (!backup)
         return;
-    while (NameChunk* chunk = backup->names) {
-        backup->names = chunk->next;
-        std::free(chunk);
-    }
+    ReleaseNameBlocks(backup->names);
     for (FileArray& array : backup->areas)
         std::free(array.files);
     std::free(backup->sources);
     std::free(backup);
-}
-
-// ---- When each backup's data was saved: the core set alone, along the chain
-
-// The composed core set of one backup: its stamp, whole once the backup holds all four.
-struct ComposedCoreSet {
-    CoreSetStamp stamp;
-    bool held[CoreFileCount];
-};
-
-static void SetCoreFile(ComposedCoreSet& core, int i, bool held, DWORD sizeHigh, DWORD sizeLow,
-                        const FILETIME& lastWrite, const FILETIME& created)
-{
-    core.held[i] = held;
-    core.stamp.sizeHigh[i] = sizeHigh;
-    core.stamp.sizeLow[i] = sizeLow;
-    core.stamp.lastWrite[i] = lastWrite;
-    core.stamp.created[i] = created;
-}
-
-static bool Whole(ComposedCoreSet& core)
-{
-    core.stamp.whole = true;
-    for (bool held : core.held)
-        core.stamp.whole = core.stamp.whole && held;
-    return core.stamp.whole;
-}
-
-// A backup's data was saved when the newest file of its core set was.
-static FILETIME NewestWrite(const CoreSetStamp& stamp)
-{
-    FILETIME newest = stamp.lastWrite[0];
-    for (int i = 1; i < CoreFileCount; ++i) {
-        if (CompareFileTime(&stamp.lastWrite[i], &newest) > 0)
-            newest = stamp.lastWrite[i];
-    }
-    return newest;
-}
-
-// visit(generation prefix, or the folder's for its newest backup; its whole core set) for each
-// backup that the folder holds, newest taken first, while it returns true and the chain is whole.
-template <typename Visit>
-static void ForEachBackupCoreSet(const char* prefix, Visit visit)
-{
-    ComposedCoreSet core = {};
-    char path[PathBufferSize];
-    WIN32_FIND_DATAA entry = {};
-    for (int i = 0; i < CoreFileCount; ++i) {
-        bool held = ComposePath(path, prefix, CoreFiles[i]) && FindOneFile(path, entry);
-        SetCoreFile(core, i, held, entry.nFileSizeHigh, entry.nFileSizeLow, entry.ftLastWriteTime,
-                    entry.ftCreationTime);
-    }
-    if (!Whole(core) || !visit(prefix, core.stamp))
-        return;
-    ChainLink* links;
-    size_t count;
-    if (!ReadGenerationChain(prefix, &links, &count))
-        return;
-    bool going = true;
-    for (size_t i = 0; i < count && going && links[i].linked; ++i) {
-        GenerationRecord record;
-        if (!ReadGenerationRecord(links[i].prefix, record))
-            break;
-        for (size_t e = 0; e < record.count && record.entries[e].area == kTopArea; ++e) {
-            const RecordEntry& file = record.entries[e];
-            int index = CoreIndex(file.name);
-            if (index >= 0)
-                SetCoreFile(core, index, file.kind == kOwnCopy, file.sizeHigh, file.sizeLow, file.lastWrite,
-                            file.created);
-        }
-        ReleaseGenerationRecord(record);
-        going = Whole(core) && visit(links[i].prefix, core.stamp);
-    }
-    std::free(links);
-}
-
-bool ComposedBackupSaved(const char* folder, FILETIME& saved)
-{
-    char prefix[PathBufferSize];
-    char generation[PathBufferSize];
-    bool earlier = GenerationOf(folder, prefix, generation);
-    if (!earlier && !ComposePath(prefix, folder, "\\"))
-        return false;
-    bool found = false;
-    ForEachBackupCoreSet(prefix, [&](const char* backup, const CoreSetStamp& core) {
-        found = !earlier || lstrcmpiA(backup, generation) == 0;
-        if (found)
-            saved = NewestWrite(core);
-        return !found;
-    });
-    return found;
-}
-
-bool HoldsBackup(const char* folder)
-{
-    char path[PathBufferSize];
-    const char* const signs[] = {CoreFiles[0], CoreFiles[1], CoreFiles[2], CoreFiles[3], kRecordName,
-                                 kBackupTimeName, kEarlierBackupsFolder, StagingFolder};
-    static_assert(CoreFileCount == 4, "every core file is a sign of a backup");
-    for (const char* name : signs) {
-        if (ComposePath(path, folder, "\\", name) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
-            return true;
-    }
-    return false;
-}
-
-bool HistoryHoldsCoreSet(const char* folder, const CoreSetStamp& host)
-{
-    char prefix[PathBufferSize];
-    bool held = false;
-    if (ComposePath(prefix, folder, "\\"))
-        ForEachBackupCoreSet(prefix, [&](const char*, const CoreSetStamp& core) {
-            held = CopiesHoldCoreSet(host, core);
-            return !held;
-        });
-    return held;
-}
-
-// Into listed[0..found), newest data first and each time once, at most max: an entry of a time
-// already listed came from a backup taken later, which stays.
-static void InsertBySaved(ListedBackup listed[], int& found, int max, const char* folder, const FILETIME& saved)
-{
-    int at = 0;
-    while (at < found && CompareFileTime(&listed[at].saved, &saved) > 0)
-        ++at;
-    if (at == max || (at < found && CompareFileTime(&listed[at].saved, &saved) == 0))
-        return;
-    ListedBackup entry;
-    if (!ComposePath(entry.folder, folder, ""))
-        return;
-    entry.saved = saved;
-    if (found < max)
-        ++found;
-    for (int i = found - 1; i > at; --i)
-        listed[i] = listed[i - 1];
-    listed[at] = entry;
-}
-
-int ListBackups(const char* folder, ListedBackup listed[], int max)
-{
-    char prefix[PathBufferSize];
-    char generation[PathBufferSize];
-    int found = 0;
-    if (max <= 0 || !ComposePath(prefix, folder, "\\"))
-        return 0;
-    // Every backup of the chain: one taken later may hold older data (an older backup restored and
-    // then backed up by hand).
-    ForEachBackupCoreSet(prefix, [&](const char* backup, const CoreSetStamp& core) {
-        size_t length = std::strlen(backup);
-        if (backup == prefix)
-            InsertBySaved(listed, found, max, folder, NewestWrite(core));
-        else if (length > 0 && ComposePath(generation, backup, "")) {
-            generation[length - 1] = '\0';  // as RestoreFromFolder takes it
-            InsertBySaved(listed, found, max, generation, NewestWrite(core));
-        }
-        return true;
-    });
-    return found;
 }

@@ -3,9 +3,8 @@
 // Only what a restore puts back: the core set at the top (never the albums), Portraits\, Lineage\;
 // each file with the directory that its copy is taken from.
 #pragma once
-#include "GenerationRecord.h"
+#include "Layout.h"
 #include "fileops/PathBuffer.h"
-#include "host/HostFiles.h"
 
 #include <windows.h>
 #include <cstddef>
@@ -41,35 +40,3 @@ const char* ComposedFileAt(const ComposedBackup* backup, LayoutArea area, size_t
 bool FindComposedFile(const ComposedBackup* backup, LayoutArea area, const char* name, WIN32_FIND_DATAA& entry,
                       const char** fromDir);
 void ReleaseComposedBackup(ComposedBackup* backup);
-
-// When the data of the backup that folder stands for was saved: the newest last-write time of its
-// composed core set, read from the records without a walk of any subfolder. False when it holds
-// none, or the chain to it is not whole.
-bool ComposedBackupSaved(const char* folder, FILETIME& saved);
-// Whether folder (without a trailing backslash) holds a backup at all, whole or not, or what an
-// ended backup left there to settle: a core file at its top, a generation's record, the folder's
-// time, its earlier backups or its staging folder. A few attribute reads.
-bool HoldsBackup(const char* folder);
-// Whether one of the backups of folder (a backup folder, without a trailing backslash) holds the
-// host's core set as stamped, by the copies' sizes and times (CopiesHoldCoreSet); from the records,
-// without a walk of any subfolder.
-bool HistoryHoldsCoreSet(const char* folder, const CoreSetStamp& host);
-
-// True when folder is the "Earlier backups" folder of a backup folder (whose prefix backupPrefix, a
-// PathBuffer, receives), whether or not it is there yet.
-bool IsEarlierBackupsFolder(const char* folder, char* backupPrefix);
-
-// The backup folder whose generation folder is named (without a trailing backslash), as a prefix;
-// false when it is not one of a backup folder's generations.
-bool BackupFolderOfGeneration(const char* folder, char* prefix);
-
-// A backup that can be restored: a backup folder, or one of its whole generations, named as
-// RestoreFromFolder takes it, and when its data was saved (the newest last-write of its core set).
-struct ListedBackup {
-    char folder[PathBufferSize];
-    FILETIME saved;
-};
-// The backups of folder (a backup folder, without a trailing backslash) whose chain is whole, newest
-// data first, and of backups whose data was saved at the same time only the one taken last. At most
-// max; returns how many.
-int ListBackups(const char* folder, ListedBackup listed[], int max);

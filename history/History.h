@@ -23,7 +23,9 @@
 //                          record links past it (or it was the oldest)    record, then the marker
 //     emptied              the marker without the record; only files      deletes the marker; the folder goes
 //                          that are not its own are left                  when nothing else is in it
-//   foreign                no record, no journal                          nothing: not Hollowkeep's
+//   foreign                no record, no journal: not Hollowkeep's, or    removes its area folders, then
+//                          the empty folders of a backup ended before     itself, each only when empty:
+//                          it wrote its journal                           nothing in them is touched
 //
 // A copy of Portraits\ or Lineage\ that a backup replaces keeps its name in the backup folder: a new
 // name there is a search of the whole folder under Wine and on FAT. Its steps, and what a backup
@@ -43,7 +45,8 @@
 // A backup becomes one when its generation's record is renamed into place; the folder's time is
 // set after that, and the next operation sets it again when it lags behind the newest record. Each
 // step is its own room: the chain and the states (Chain.h), thinning (Thinning.h), composition for
-// a restore (Composition.h).
+// a restore (Composition.h), the catalogue of the backups that the chain holds (Catalogue.h); what
+// a folder is, a backup folder or one of its generations, in BackupFolder.h.
 #pragma once
 #include "Layout.h"
 #include "fileops/Keeping.h"

@@ -8,6 +8,15 @@ const char kPicturePattern[] = "????.qpt";
 const char kLineagePattern[] = "????.qln";
 const char kAlbumPattern[] = "*.Keepsakes";
 
+int CoreFileIndex(const char* name)
+{
+    for (int i = 0; i < CoreFileCount; ++i) {
+        if (lstrcmpiA(name, CoreFiles[i]) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int StartsWithDigit(WIN32_FIND_DATAA entry)
 {
     unsigned char first = static_cast<unsigned char>(entry.cFileName[0]);

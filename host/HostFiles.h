@@ -5,6 +5,8 @@
 
 const int CoreFileCount = 4;
 extern const char* const CoreFiles[CoreFileCount];
+// Which of CoreFiles name is, case aside; -1 for none.
+int CoreFileIndex(const char* name);
 
 extern const char kPicturePattern[];  // in portraitDir
 extern const char kLineagePattern[];  // in lineageDir

@@ -1,6 +1,7 @@
 #include "KeptFolder.h"
 
 #include "fileops/CopyFailures.h"
+#include "fileops/FolderWalk.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Staging.h"
 #include "fileops/Stamp.h"
@@ -90,20 +91,15 @@ void RemoveKeptFolder(const char* prefix)
 
 void RemoveUnfinishedKeptFolders()
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(kKeptFolderPattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
     char prefix[PathBufferSize];
     char marker[PathBufferSize];
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !ComposePath(prefix, entry.cFileName, "\\") ||
-            !ComposeMarkerPath(marker, prefix))
-            continue;
-        if (GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES)
+    ForEachMatch(kKeptFolderPattern, [&](const WIN32_FIND_DATAA& entry) {
+        if (!IsFolder(entry) || !ComposePath(prefix, entry.cFileName, "\\") || !ComposeMarkerPath(marker, prefix))
+            return true;
+        if (Present(marker))
             RemoveKeptFolder(prefix);
         else
             RemoveDirectoryA(prefix);  // goes only when empty: a restore ended before its marker
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
+        return true;
+    });
 }

@@ -9,6 +9,7 @@
 #include "fileops/PathBuffer.h"
 #include "fileops/Progress.h"
 #include "fileops/Staging.h"
+#include "history/BackupFolder.h"
 #include "history/Chain.h"
 #include "history/Composition.h"
 #include "history/History.h"

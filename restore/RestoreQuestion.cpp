@@ -4,6 +4,8 @@
 #include "RestorePlan.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Stamp.h"
+#include "history/BackupFolder.h"
+#include "history/Catalogue.h"
 #include "history/Composition.h"
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"

@@ -1,6 +1,6 @@
 #include "FeedbackRecorder.h"
 #include "backup/Backup.h"
-#include "history/Composition.h"
+#include "history/Catalogue.h"
 #include "host/HostFiles.h"
 #include "restore/Restore.h"
 
