@@ -35,6 +35,7 @@ static void TellOutcome(QuietBackupOutcome outcome, DWORD error)
         break;
     case kQuietBackupStopped:
         NoteSaveHeld(watch);
+        TellStopped();
         break;
     case kQuietBackupPaused:
         NoteFailedBackup(watch, GetTickCount());

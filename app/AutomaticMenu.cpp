@@ -21,8 +21,8 @@ static int shownCount = 0;
 
 void ComposeHistoryLine(const HistorySize& history, const ULONGLONG* freeBytes, char* line, size_t size)
 {
-    char count[CountTextSize], bytes[SizeTextSize];
-    FormatCount(static_cast<int>(history.backups), count);
+    char count[GroupedCountSize], bytes[SizeTextSize];
+    FormatGroupedCount(static_cast<int>(history.backups), count);
     FormatBytes(history.bytes, bytes);
     ComposeText(line, size, count, history.backups == 1 ? kHistoryOneBackup : kHistoryBackups, bytes);
     if (freeBytes) {

@@ -2,7 +2,6 @@
 
 #include "fileops/PathBuffer.h"
 
-#include <cstring>
 
 void ComposeClock(char clock[ClockSize])
 {
@@ -44,18 +43,4 @@ void FormatBytes(ULONGLONG bytes, char text[SizeTextSize])
     else
         ComposeText(text, SizeTextSize, whole, "");
     AppendText(text, SizeTextSize, kUnits[unit]);
-}
-
-void FormatGrouped(LONG count, char text[GroupedCountSize])
-{
-    char digits[CountTextSize];
-    FormatCount(static_cast<int>(count), digits);
-    int length = static_cast<int>(std::strlen(digits));
-    int at = 0;
-    for (int i = 0; i < length; ++i) {
-        if (i > 0 && digits[i - 1] != '-' && (length - i) % 3 == 0)
-            text[at++] = ',';
-        text[at++] = digits[i];
-    }
-    text[at] = '\0';
 }

@@ -1,4 +1,5 @@
-// How the tray writes what it tells: the time of day, when a backup was taken, sizes and counts.
+// How the tray writes what it tells: the time of day, when a backup was taken, sizes (counts are
+// written by fileops/PathBuffer's FormatGroupedCount, as every box writes them).
 #pragma once
 #include "fileops/Stamp.h"
 
@@ -14,6 +15,3 @@ const size_t SizeTextSize = 16;
 // Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
 // 10 units).
 void FormatBytes(ULONGLONG bytes, char text[SizeTextSize]);
-const size_t GroupedCountSize = 16;  // an int's digits with their separators
-// 20004 as "20,004".
-void FormatGrouped(LONG count, char text[GroupedCountSize]);

@@ -36,6 +36,7 @@ static const UINT kStartCommands[] = {IDM_QUICK_BACKUP, IDM_QUICK_RESTORE, IDM_B
 
 static HMENU popupMenu = nullptr;       // the first submenu of the menu resource
 static HMENU automaticMenu = nullptr;   // its submenu of the newest automatic backups
+static bool quitPosted = false;         // the program ends: a modal loop may have taken the quit
 static bool menuChoicePending = false;  // the menu has returned, and its choice may be on its way
 
 static bool IsStartCommand(WORD id)
@@ -135,17 +136,22 @@ static void OnCreate(HWND window)
     trayIcon->AddOrModify();
 }
 
-// An open chooser is cancelled first, so that no operation follows the quit.
+// An open chooser is cancelled first, so that no operation follows the quit, and an open menu is
+// closed: Wine's menu loop takes a quit posted inside it for itself, so the quit is posted again
+// once the menu has returned (ShowPopupMenu).
 static void Quit()
 {
+    quitPosted = true;
     CancelFolderChooser();
+    SendMessageA(mainWindow, WM_CANCELMODE, 0, 0);
     PostQuitMessage(0);
 }
 
-// A running backup is stopped and undone, a restore finishes: never a mix on disk.
+// A running backup is stopped and undone, a restore finishes: never a mix on disk. A second Exit
+// while the first waits for the work leaves the quit to the first; after it, it quits again.
 static void QuitAfterWork()
 {
-    if (work.quitting)
+    if (work.quitting && WorkBusy())
         return;
     work.quitting = true;
     StopAndAwaitWork();
@@ -314,6 +320,8 @@ static void ShowPopupMenu(HWND window)
     // Without being the foreground window the menu would stay open when the user clicks elsewhere.
     SetForegroundWindow(window);
     TrackPopupMenu(popupMenu, 0, cursor.x, cursor.y, 0, window, nullptr);
+    if (quitPosted)
+        PostQuitMessage(0);
     TakeWorkFromMenu(workShown);
     // The menu has posted its choice, if any, before it returned: that command comes before this
     // WM_NULL, which ends the pending choice.

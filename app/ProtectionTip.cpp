@@ -7,13 +7,13 @@
 #include "history/Chain.h"
 #include "operation/Feedback.h"
 
-static const size_t kReasonSize = 24;
 static const char kOffTip[] = " - automatic backups off";
 static const char kNoneYetTip[] = " - backing up each save, none yet";
 static const char kLastBackupTip[] = " - backing up each save, last ";
 static const char kFailingTip[] = "Automatic backups failing since ";
 static const char kPausedTip[] = "Automatic backups paused: disk almost full";
 static const char kWaitingTip[] = " - a save waits for the open question";
+static const char kStoppedTip[] = " - last save not backed up (stopped)";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
 static const char kFailingBalloonEnd[] = ". It tries again about once a minute.";
@@ -30,45 +30,16 @@ enum ProtectionState {
     kProtectionFailing,
     kProtectionPaused,
     kProtectionWaiting,
+    kProtectionStopped,
 };
 
 static bool on = true;                   // the user's setting
 static bool failing = false;             // the last automatic backup failed
 static char failingSince[ClockSize];     // when the run of failures began, as the tip shows it
-static char failingReason[kReasonSize];  // why the last one failed
+static char failingReason[FailureReasonSize];  // why the last one failed
 static bool paused = false;              // the last one found no room above the floor of free space
 static bool waitingForAnswer = false;    // a due save waits while the user is asked about restoring
-
-// Short enough that the whole tip fits the shell's smallest record, 63 characters.
-static void ComposeReason(DWORD error, char reason[kReasonSize])
-{
-    const char* text = nullptr;
-    switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        text = "disk full";
-        break;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        text = "a file in use";
-        break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-        text = "folder not writable";
-        break;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        text = "a file missing";
-        break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        text = "out of memory";
-        break;
-    }
-    char code[CountTextSize];
-    FormatCount(static_cast<int>(error), code);
-    ComposeText(reason, kReasonSize, text ? text : "error ", text ? "" : code);
-}
+static bool stopped = false;             // the user stopped the backup of the last save
 
 // A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
 // so that a tip cut to the record loses only its end.
@@ -96,6 +67,9 @@ static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, c
     case kProtectionWaiting:
         ComposeText(tip, TrayTipSize, AppTitle, kWaitingTip);
         break;
+    case kProtectionStopped:
+        ComposeText(tip, TrayTipSize, AppTitle, kStoppedTip);
+        break;
     }
 }
 
@@ -111,6 +85,8 @@ void ShowProtection()
         state = kProtectionFailing;
     else if (paused)
         state = kProtectionPaused;
+    else if (stopped)
+        state = kProtectionStopped;
     else if (ReadBackupTime(AutomaticPrefix, taken))
         state = kProtectionOnLast;
     char tip[TrayTipSize];
@@ -122,31 +98,38 @@ void TellBackupsOn(bool turnedOn)
 {
     on = turnedOn;
     if (!on)
-        failing = paused = waitingForAnswer = false;
+        failing = paused = waitingForAnswer = stopped = false;
     ShowProtection();
 }
 
 void TellBackedUp()
 {
-    failing = paused = false;
+    failing = paused = stopped = false;
     ShowProtection();
 }
 
 // Nothing new to tell otherwise: the tip already names the backup that holds the save.
 void TellSaveHeld()
 {
-    if (failing || paused)
+    if (failing || paused || stopped)
         TellBackedUp();
+}
+
+// Until the next save is backed up: the stopped one waits for it.
+void TellStopped()
+{
+    stopped = true;
+    ShowProtection();
 }
 
 void TellFailure(DWORD error)
 {
-    ComposeReason(error, failingReason);
+    ComposeFailureReason(error, failingReason);
     bool first = !failing;
     if (first)
         ComposeClock(failingSince);
     failing = true;
-    paused = false;
+    paused = stopped = false;
     ShowProtection();
     if (first) {
         char balloon[2 * TrayTipSize];
@@ -159,7 +142,7 @@ void TellPaused()
 {
     bool first = !paused;
     paused = true;
-    failing = false;
+    failing = stopped = false;
     ShowProtection();
     if (first)
         trayIcon->ShowBalloon(kPausedTitle, kPausedBalloon);

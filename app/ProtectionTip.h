@@ -8,6 +8,7 @@
 void TellBackupsOn(bool on);  // a run of failures or pauses no longer holds once off
 void TellBackedUp();          // the last save is backed up
 void TellSaveHeld();          // an earlier backup holds it: a failure or pause told before is over
+void TellStopped();           // the user stopped the backup of the last save
 void TellFailure(DWORD error);
 void TellPaused();
 // A due save waits while the user is asked about restoring an automatic backup, or no longer does.

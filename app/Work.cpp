@@ -144,8 +144,8 @@ bool ComposeWorkTip(WorkKind kind, LONG done, LONG total, char* tip, size_t size
     if (total <= 0 || !(IsBackup(kind) || kind == kRestoring))
         return false;
     char doneText[GroupedCountSize], totalText[GroupedCountSize];
-    FormatGrouped(done < total ? done : total, doneText);
-    FormatGrouped(total, totalText);
+    FormatGroupedCount(static_cast<int>(done < total ? done : total), doneText);
+    FormatGroupedCount(static_cast<int>(total), totalText);
     ComposeText(tip, size, AppTitle, IsBackup(kind) ? kBackingUpTip : kRestoringTip, doneText);
     AppendText(tip, size, kOfTip, totalText, kFilesTip);
     return true;

@@ -262,6 +262,23 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     return failedCoreFile;
 }
 
+// A folder that cannot be made (a read-only disk, a folder that refuses writes) stops the backup
+// before anything is copied: its own error is the reason the user is told, not those of the copies
+// that would each fail for want of it.
+static bool MakeBackupFolder(BackupRun& run, const char* folder)
+{
+    run.folderMade = CreateDirectoryA(folder, nullptr) != FALSE;
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesA(folder);
+    if (run.folderMade || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+        return true;
+    char full[PathBufferSize];
+    DWORD length = GetFullPathNameA(folder, sizeof full, full, nullptr);
+    SetLastError(error);
+    NoteCopyFailure(length && length < sizeof full ? full : folder);
+    return false;
+}
+
 static void PrepareRun(BackupRun& run, const BackupJob& job, bool untorn)
 {
     std::memset(&run, 0, sizeof run);
@@ -280,8 +297,10 @@ static void CopyJob(BackupJob& job, bool untorn)
     BackupRun run;
     PrepareRun(run, job, untorn);
     job.failedCoreFile = CoreFiles[0];
-    if (run.prefix) {
-        run.folderMade = CreateDirectoryA(job.folder, nullptr) != FALSE;
+    job.folderNotMade = run.prefix && !MakeBackupFolder(run, job.folder);
+    if (job.folderNotMade) {
+        job.failedCoreFile = nullptr;
+    } else if (run.prefix) {
         job.failedCoreFile = CopyIntoFolder(run, job.buffers[0], job.buffers[1]);
         // A backup that wrote nothing leaves no folder of its own behind (it goes only when empty).
         if (run.folderMade && (run.paused || run.torn))
@@ -305,7 +324,7 @@ static bool TakeJob(BackupJob& job, const char* folder, HANDLE lock)
         return false;
     ResetTally(job.tally);
     job.failedCoreFile = nullptr;
-    job.stopped = job.torn = job.paused = false;
+    job.stopped = job.folderNotMade = job.torn = job.paused = false;
     if (!ComposePath(job.folder, folder, ""))
         job.folder[0] = '\0';
     return true;
@@ -343,7 +362,9 @@ void EndBackup(BackupJob& job)
     // Released before the box: a box left open must not keep the other copies out.
     ReleaseOperationLock(job.lock);
     ReleasePathBuffers(job.buffers);
-    if (!job.stopped)
+    if (job.folderNotMade)
+        ReportFolderNotMade(job.tally);
+    else if (!job.stopped)
         ReportCopyFailures(job.tally, job.failedCoreFile);
     messageBeep(OperationSound);
     backupInProgress = 0;

@@ -18,6 +18,7 @@ struct BackupJob {
     // The outcome, once copied.
     const char* failedCoreFile;  // or null
     bool stopped;
+    bool folderNotMade;  // nothing was copied: the tally names the folder, and why
     bool torn;    // a quiet one whose core set changed while it was copied
     bool paused;  // a quiet one that found no room above the floor of free space
 };

@@ -72,3 +72,17 @@ void FormatCount(int count, char text[CountTextSize])
         text[i] = digits[used - 1 - i];
     text[used] = '\0';
 }
+
+void FormatGroupedCount(int count, char text[GroupedCountSize])
+{
+    char digits[CountTextSize];
+    FormatCount(count, digits);
+    int length = static_cast<int>(std::strlen(digits));
+    int at = 0;
+    for (int i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0)
+            text[at++] = ',';
+        text[at++] = digits[i];
+    }
+    text[at] = '\0';
+}

@@ -20,6 +20,9 @@ bool ComposePath(char* out, const char* first, const char* second, const char* t
 const int CountTextSize = 12;  // an int's digits, a sign and the NUL
 // The decimal digits of count (0 for a negative one).
 void FormatCount(int count, char text[CountTextSize]);
+const int GroupedCountSize = 16;  // a count's digits with their separators
+// A count as every text shows it to the user: 20004 as "20,004".
+void FormatGroupedCount(int count, char text[GroupedCountSize]);
 
 // Replaceable so that tests can make an allocation fail.
 extern void* (*allocatePathBuffer)(size_t size);

@@ -18,6 +18,8 @@ static const char kNeedsText[] = "\nIt needs ";
 static const char kMissingText[] = ", which is missing or was changed by hand.\nNothing was restored.";
 static const char kNoBackupText[] = "There is no backup in ";
 static const char kNoBackupEnd[] = ".\nNothing was restored.";
+static const char kFolderNotMadeText[] = "Hollowkeep cannot make the folder ";
+static const char kFolderNotMadeEnd[] = ".\nNothing was backed up.";
 
 void ShowStop(const char* text)
 {
@@ -41,11 +43,11 @@ void ReportCopyFailures(const Tally& tally, const char* failedCoreFile)
     const char* name = failedCoreFile ? failedCoreFile : tally.firstFailure;
     int others = failures > 1 ? failures - 1 : 0;
 
-    char count[CountTextSize];
-    char otherLine[CountTextSize + sizeof kOtherFilesText];
+    char count[GroupedCountSize];
+    char otherLine[GroupedCountSize + sizeof kOtherFilesText];
     otherLine[0] = '\0';
     if (others > 0) {
-        FormatCount(others, count);
+        FormatGroupedCount(others, count);
         ComposeText(otherLine, sizeof otherLine, "\n", count, others == 1 ? kOneOtherFileText : kOtherFilesText);
     }
     ShowCopyError(name, otherLine);
@@ -69,4 +71,44 @@ void ReportNoBackup(const char* folder)
     char text[sizeof kNoBackupText + PathBufferSize + sizeof kNoBackupEnd];
     ComposeText(text, sizeof text, kNoBackupText, folder, kNoBackupEnd);
     ShowStop(text);
+}
+
+void ReportFolderNotMade(const Tally& tally)
+{
+    char reason[FailureReasonSize];
+    ComposeFailureReason(tally.firstFailureError, reason);
+    char text[sizeof kFolderNotMadeText + PathBufferSize + FailureReasonSize + sizeof kFolderNotMadeEnd];
+    ComposeText(text, sizeof text, kFolderNotMadeText, tally.firstFailure, ": ");
+    AppendText(text, sizeof text, reason, kFolderNotMadeEnd);
+    ShowStop(text);
+}
+
+void ComposeFailureReason(DWORD error, char reason[FailureReasonSize])
+{
+    const char* text = nullptr;
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        text = "disk full";
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        text = "a file in use";
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        text = "folder not writable";
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        text = "a file missing";
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        text = "out of memory";
+        break;
+    }
+    char code[CountTextSize];
+    FormatCount(static_cast<int>(error), code);
+    ComposeText(reason, FailureReasonSize, text ? text : "error ", text ? "" : code);
 }

@@ -25,3 +25,11 @@ void ReportNothingRestored(const Tally& tally);
 void ReportBrokenChain(const char* backup, const char* missing);
 // The same, for a restore from a folder that holds no backup at all: the box names the folder.
 void ReportNoBackup(const char* folder);
+// The same, for a backup whose folder cannot be made: the box names the folder and says why.
+void ReportFolderNotMade(const Tally& tally);
+
+// Why a file or folder failed, as the user can act on it and as the box, the tip and the balloon
+// all say it: "folder not writable", "disk full", "a file in use", "a file missing", "out of
+// memory", or "error <code>". Short enough for the tip's smallest record.
+const size_t FailureReasonSize = 24;
+void ComposeFailureReason(DWORD error, char reason[FailureReasonSize]);

@@ -82,3 +82,19 @@ TEST(TakePathBuffers, GivesAllOrNone)
     for (char* buffer : buffers)
         EXPECT_EQ(nullptr, buffer);
 }
+
+TEST(FormatGroupedCount, SeparatesThousandsAsEveryTextShowsACount)
+{
+    struct Case {
+        int count;
+        const char* text;
+    } cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {20004, "20,004"}, {123456, "123,456"},
+        {2147483647, "2,147,483,647"}, {-5, "0"},
+    };
+    for (const Case& c : cases) {
+        char text[GroupedCountSize];
+        FormatGroupedCount(c.count, text);
+        EXPECT_STREQ(c.text, text) << c.count;
+    }
+}
