@@ -13,8 +13,10 @@ FolderListing* ReadFolderListing(const char* folder);
 // As ReadFolderListing, and true only when the walk reached the folder's end (a folder that is not
 // there holds nothing): a file missing from a listing that is not whole may still be there.
 bool ReadWholeFolderListing(const char* folder, FolderListing** listing);
-// True when the folder holds a file of entry's name with entry's size, last-write and creation time.
+// True when the folder holds a copy of entry's name that is the same file as entry, its source
+// (SameFile.h); ListsSourceOf: the folder holds the source of the copy that entry is.
 bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry);
+bool ListsSourceOf(const FolderListing* listing, const WIN32_FIND_DATAA& copy);
 // The listed file of that name as a find record (name, size, times; attributes normal), if any.
 bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_DATAA& entry);
 // True when a whole listing (whole as ReadWholeFolderListing told) shows that the folder holds no

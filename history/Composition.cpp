@@ -5,6 +5,7 @@
 #include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FolderListing.h"
+#include "fileops/SameFile.h"
 #include "fileops/Staging.h"
 #include "fileops/Stamp.h"
 #include "host/HostFiles.h"
@@ -129,15 +130,9 @@ bool BackupFolderOfGeneration(const char* folder, char* prefix)
 
 // ---- The composed files
 
-static bool SameTime(const FILETIME& left, const FILETIME& right)
-{
-    return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
-}
-
 static bool SameFile(const ComposedFile& file, const WIN32_FIND_DATAA& entry)
 {
-    return file.sizeHigh == entry.nFileSizeHigh && file.sizeLow == entry.nFileSizeLow &&
-           SameTime(file.lastWrite, entry.ftLastWriteTime) && SameTime(file.created, entry.ftCreationTime);
+    return SameFile(SizeAndTimesOf(entry), {file.sizeHigh, file.sizeLow, file.lastWrite, file.created});
 }
 
 static const char* KeepName(ComposedBackup* backup, const char* name)
