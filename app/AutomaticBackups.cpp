@@ -1,8 +1,9 @@
 #include "AutomaticBackups.h"
 
-#include "MainWindow.h"
+#include "AutomaticFolder.h"
 #include "ProtectionTip.h"
 #include "Resource.h"
+#include "Shell.h"
 #include "TrayIcon.h"
 #include "Work.h"
 #include "backup/Backup.h"
@@ -11,9 +12,6 @@
 #include "history/Catalogue.h"
 #include "settings/UserSettings.h"
 
-const char AutomaticFolder[] = "Automatic backups";
-const char AutomaticPrefix[] = "Automatic backups\\";
-const char EarlierAutomaticFolder[] = "Automatic backups\\Earlier backups";
 
 static const UINT kWatchMilliseconds = 5000;  // four attribute reads each time
 

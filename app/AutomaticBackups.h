@@ -4,10 +4,6 @@
 #include <windows.h>
 
 const UINT_PTR WatchTimerId = 1;
-// Automatic backups go beside AUTOSAVE, never into it: that one is the user's own.
-extern const char AutomaticFolder[];
-extern const char AutomaticPrefix[];         // the same with its backslash
-extern const char EarlierAutomaticFolder[];  // the root of the chooser of the earlier ones
 
 // Reads the user's setting, checks its menu entry, tells it in the tip and, when on, starts the watch.
 void StartAutomaticBackups(HMENU popupMenu);

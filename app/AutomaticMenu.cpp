@@ -1,6 +1,6 @@
 #include "AutomaticMenu.h"
 
-#include "AutomaticBackups.h"
+#include "AutomaticFolder.h"
 #include "Format.h"
 #include "Resource.h"
 #include "TrayIcon.h"

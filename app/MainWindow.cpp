@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AutomaticBackups.h"
+#include "AutomaticFolder.h"
 #include "AutomaticMenu.h"
 #include "FolderChooser.h"
 #include "ProtectionTip.h"
@@ -15,11 +16,6 @@
 #include "operation/Feedback.h"
 #include "restore/Restore.h"
 
-HINSTANCE appInstance = nullptr;
-HICON IdleIcon = nullptr;
-HICON BusyIcon = nullptr;
-HWND mainWindow = nullptr;
-TrayIcon* trayIcon = nullptr;
 
 static const char kBackupFolder[] = "AUTOSAVE";
 static const char kBackupAsTitle[] = "Choose the folder to back up Quorvane's saved data into.";

@@ -1,8 +1,8 @@
 #include "ProtectionTip.h"
 
-#include "AutomaticBackups.h"
+#include "AutomaticFolder.h"
 #include "Format.h"
-#include "MainWindow.h"
+#include "Shell.h"
 #include "TrayIcon.h"
 #include "history/Chain.h"
 #include "operation/Feedback.h"

@@ -1,7 +1,7 @@
 #include "Work.h"
 
 #include "Format.h"
-#include "MainWindow.h"
+#include "Shell.h"
 #include "TrayIcon.h"
 #include "operation/Feedback.h"
 

@@ -19,8 +19,8 @@ int CopyMatchingFiles(const char* pattern, const char* destDir, BOOL failIfExist
 // As above, but filter alone decides about every entry, folders included; -2 without a filter.
 int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL failIfExists, FindFilter filter);
 
-// As the two above, replacing what destDir holds, but an entry whose copy there already has its size,
-// last-write and creation time is left as it is; it counts as in place, like a copied one. With
+// As the two above, replacing what destDir holds, but an entry whose copy there is still the same file
+// (SameFile.h) is left as it is; it counts as in place, like a copied one. With
 // keeping (Keeping.h), each copy replaced is kept and each name added noted first.
 struct Keeping;
 int UpdateMatchingFiles(const char* pattern, const char* destDir, const Keeping* keeping = nullptr);

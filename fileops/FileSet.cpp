@@ -2,6 +2,7 @@
 
 #include "CopyFailures.h"
 #include "PathBuffer.h"
+#include "SameFile.h"
 #include "Staging.h"
 
 // How a set replaces its earlier copies in toDir. N is a name's new copy, staged; O its earlier
@@ -137,7 +138,7 @@ static void DiscardStaged(const char* toDir, const char* const names[], int coun
     RemoveStagingFolder(toDir);
 }
 
-// An earlier copy that its new copy repeats (size, last-write and creation time) is nothing to keep.
+// An earlier copy that its new copy repeats (SameFile.h) is nothing to keep.
 static bool SameAsNew(const SetPaths& paths, const FILETIME* created)
 {
     WIN32_FILE_ATTRIBUTE_DATA aside;
@@ -145,10 +146,10 @@ static bool SameAsNew(const SetPaths& paths, const FILETIME* created)
     if (!GetFileAttributesExA(paths.aside, GetFileExInfoStandard, &aside) ||
         !GetFileAttributesExA(paths.inPlace, GetFileExInfoStandard, &inPlace))
         return false;
-    const FILETIME& newCreated = created ? *created : inPlace.ftCreationTime;
-    return aside.nFileSizeHigh == inPlace.nFileSizeHigh && aside.nFileSizeLow == inPlace.nFileSizeLow &&
-           CompareFileTime(&aside.ftLastWriteTime, &inPlace.ftLastWriteTime) == 0 &&
-           CompareFileTime(&aside.ftCreationTime, &newCreated) == 0;
+    SizeAndTimes placed = SizeAndTimesOf(inPlace);
+    if (created)
+        placed.created = *created;
+    return SameFile(SizeAndTimesOf(aside), placed);
 }
 
 // Placed: M goes first, which ends the placement (a marker that stays is deleted by the next run,

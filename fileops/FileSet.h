@@ -19,7 +19,7 @@ void DiscardFileSet(const char* toDir, const char* const names[], int count);
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path);
 // The same; earlierStands receives whether the earlier set is still in place, whole and as it was.
 // With keepDir (a prefix on the same volume), the earlier copies move there under their own names
-// instead of being deleted, but for those that their new copies repeat (size and both times).
+// instead of being deleted, but for those that their new copies repeat (SameFile.h).
 int PlaceFileSet(const char* toDir, const char* const names[], int count, const FILETIME created[], char* path,
                  bool& earlierStands, const char* keepDir = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "FolderWalk.h"
 #include "NameBlocks.h"
+#include "SameFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +48,6 @@ static int CompareFiles(const void* left, const void* right)
 static int CompareNameToFile(const void* name, const void* file)
 {
     return std::strcmp(static_cast<const char*>(name), NameOf(*static_cast<const ListedFile* const*>(file)));
-}
-
-static bool SameTime(const FILETIME& left, const FILETIME& right)
-{
-    return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
 }
 
 // Made at the first file: a folder that holds none needs no listing.
@@ -138,12 +134,22 @@ static const ListedFile* FindByName(const FolderListing* listing, const char* na
     return found ? *static_cast<const ListedFile* const*>(found) : nullptr;
 }
 
+static SizeAndTimes Compared(const ListedFile* file)
+{
+    return {file->sizeHigh, file->sizeLow, file->lastWrite, file->created};
+}
+
 // Names are compared exactly: one that differs only in case is copied again, which is never wrong.
 bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry)
 {
     const ListedFile* file = FindByName(listing, entry.cFileName);
-    return file && file->sizeHigh == entry.nFileSizeHigh && file->sizeLow == entry.nFileSizeLow &&
-           SameTime(file->lastWrite, entry.ftLastWriteTime) && SameTime(file->created, entry.ftCreationTime);
+    return file && SameFile(Compared(file), SizeAndTimesOf(entry));
+}
+
+bool ListsSourceOf(const FolderListing* listing, const WIN32_FIND_DATAA& copy)
+{
+    const ListedFile* file = FindByName(listing, copy.cFileName);
+    return file && SameFile(SizeAndTimesOf(copy), Compared(file));
 }
 
 // False only when the two names differ in some ASCII letter, case aside; a byte outside ASCII

@@ -17,8 +17,10 @@ bool ReadWholeFolderListing(const char* folder, FolderListing** listing);
 // caller that must know how many there are before it goes through them. True only when the walk
 // reached its end; listing is null when it found none or no memory could be had.
 bool ReadMatchingListing(const char* pattern, int (*accept)(WIN32_FIND_DATAA), FolderListing** listing);
-// True when the folder holds a file of entry's name with entry's size, last-write and creation time.
+// True when the folder holds a copy of entry's name that is the same file as entry, its source
+// (SameFile.h); ListsSourceOf: the folder holds the source of the copy that entry is.
 bool ListsSameFile(const FolderListing* listing, const WIN32_FIND_DATAA& entry);
+bool ListsSourceOf(const FolderListing* listing, const WIN32_FIND_DATAA& copy);
 // The listed file of that name as a find record (name, size, times; attributes normal), if any.
 bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_DATAA& entry);
 // True when a whole listing (whole as ReadWholeFolderListing told) shows that the folder holds no

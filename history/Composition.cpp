@@ -7,6 +7,7 @@
 #include "fileops/CopyFailures.h"
 #include "fileops/FolderListing.h"
 #include "fileops/NameBlocks.h"
+#include "fileops/SameFile.h"
 #include "fileops/Stamp.h"
 #include "host/HostFiles.h"
 
@@ -49,15 +50,9 @@ struct ComposedBackup {
 
 // ---- The composed files
 
-static bool SameTime(const FILETIME& left, const FILETIME& right)
-{
-    return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
-}
-
 static bool SameFile(const ComposedFile& file, const WIN32_FIND_DATAA& entry)
 {
-    return file.sizeHigh == entry.nFileSizeHigh && file.sizeLow == entry.nFileSizeLow &&
-           SameTime(file.lastWrite, entry.ftLastWriteTime) && SameTime(file.created, entry.ftCreationTime);
+    return SameFile(SizeAndTimesOf(entry), {file.sizeHigh, file.sizeLow, file.lastWrite, file.created});
 }
 
 static ComposedFile FoundFile(const char* name, const WIN32_FIND_DATAA& entry, size_t source)

@@ -1,6 +1,7 @@
 #include "GenerationRecord.h"
 
 #include "fileops/PathBuffer.h"
+#include "fileops/SameFile.h"
 #include "fileops/Staging.h"
 
 #include <cstdlib>
@@ -72,11 +73,6 @@ const RecordEntry* FindRecordEntry(const GenerationRecord& record, LayoutArea ar
         std::bsearch(&key, record.entries, record.count, sizeof(RecordEntry), CompareEntries));
 }
 
-static bool SameTime(const FILETIME& left, const FILETIME& right)
-{
-    return left.dwLowDateTime == right.dwLowDateTime && left.dwHighDateTime == right.dwHighDateTime;
-}
-
 void SetEntryFile(RecordEntry& entry, const WIN32_FIND_DATAA& file)
 {
     entry.sizeHigh = file.nFileSizeHigh;
@@ -87,8 +83,7 @@ void SetEntryFile(RecordEntry& entry, const WIN32_FIND_DATAA& file)
 
 bool EntryMatchesFile(const RecordEntry& entry, const WIN32_FIND_DATAA& file)
 {
-    return entry.sizeHigh == file.nFileSizeHigh && entry.sizeLow == file.nFileSizeLow &&
-           SameTime(entry.lastWrite, file.ftLastWriteTime) && SameTime(entry.created, file.ftCreationTime);
+    return SameFile(SizeAndTimesOf(file), {entry.sizeHigh, entry.sizeLow, entry.lastWrite, entry.created});
 }
 
 // Reads size bytes at the cursor, which moves past them; false when the data ends first.

@@ -1,6 +1,7 @@
 #include "HostFiles.h"
 
 #include "fileops/PathBuffer.h"
+#include "fileops/SameFile.h"
 
 const char* const CoreFiles[CoreFileCount] = {"biome.qvs", "cradle.qvs", "The Roster", "The Barrow"};
 
@@ -54,19 +55,9 @@ bool SameCoreSetStamp(const CoreSetStamp& a, const CoreSetStamp& b)
     return true;
 }
 
-// FAT keeps last-write times to 2 s: a copy there may read up to that much off its source. A new
-// save is always later than that, since a backup waits for its save to settle.
-static const ULONGLONG kSameTimeTolerance = 2 * 10000000ULL;
-
-static ULONGLONG Ticks(const FILETIME& time)
+static SizeAndTimes CoreFileOf(const CoreSetStamp& stamp, int i)
 {
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-static bool NearlySameTime(const FILETIME& a, const FILETIME& b)
-{
-    ULONGLONG x = Ticks(a), y = Ticks(b);
-    return (x > y ? x - y : y - x) <= kSameTimeTolerance;
+    return {stamp.sizeHigh[i], stamp.sizeLow[i], stamp.lastWrite[i], stamp.created[i]};
 }
 
 bool CopiesHoldCoreSet(const CoreSetStamp& host, const CoreSetStamp& copies)
@@ -74,9 +65,7 @@ bool CopiesHoldCoreSet(const CoreSetStamp& host, const CoreSetStamp& copies)
     if (!host.whole || !copies.whole)
         return false;
     for (int i = 0; i < CoreFileCount; ++i) {
-        if (host.sizeHigh[i] != copies.sizeHigh[i] || host.sizeLow[i] != copies.sizeLow[i] ||
-            !NearlySameTime(host.lastWrite[i], copies.lastWrite[i]) ||
-            !NearlySameTime(host.created[i], copies.created[i]))
+        if (!SameFile(CoreFileOf(copies, i), CoreFileOf(host, i)))
             return false;
     }
     return true;

@@ -26,6 +26,5 @@ struct CoreSetStamp {
 void ReadCoreSetStamp(const char* folder, CoreSetStamp& stamp);
 // Exactly the same reading: a save in between changes a size or a time.
 bool SameCoreSetStamp(const CoreSetStamp& a, const CoreSetStamp& b);
-// The host's core set against copies of it (a backup's), which may keep times more coarsely: the
-// same sizes, and both times within what a FAT volume keeps.
+// The host's core set against copies of it (a backup's), file by file as SameFile.h compares them.
 bool CopiesHoldCoreSet(const CoreSetStamp& host, const CoreSetStamp& copies);

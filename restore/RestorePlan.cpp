@@ -23,7 +23,7 @@ bool LookUpHostFile(const FolderPlan& folder, const char* name, WIN32_FIND_DATAA
 
 static FileChange DecideFile(const FolderPlan& folder, const WIN32_FIND_DATAA& copy)
 {
-    if (ListsSameFile(folder.host, copy))
+    if (ListsSourceOf(folder.host, copy))
         return kLeave;
     WIN32_FIND_DATAA hostFile;
     char path[PathBufferSize];
@@ -68,7 +68,7 @@ static const char* DecideCoreSet(RestorePlan& plan)
             break;
         }
         plan.coreSources[i] = plan.coreSourcePaths[i];
-        if (!ListsSameFile(host, copy))
+        if (!ListsSourceOf(host, copy))
             plan.placeCoreSet = true;
     }
     for (int i = 0; i < CoreFileCount && !stop && plan.placeCoreSet; ++i) {

@@ -1,7 +1,7 @@
 // What a restore will change in the host's folders and what it must keep first, decided before
 // anything changes, from the backup composed for the folder chosen (Composition.h). A host file
-// with its copy's size, last-write and creation time is left as it is (the quick backup's rule,
-// the other way round); a host file the backup lacks is no concern.
+// that is the same file as its copy (SameFile.h) is left as it is (the quick backup's rule, the
+// other way round); a host file the backup lacks is no concern.
 #pragma once
 #include "fileops/FolderListing.h"
 #include "fileops/PathBuffer.h"

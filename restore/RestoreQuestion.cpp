@@ -3,6 +3,7 @@
 #include "KeptFolder.h"
 #include "RestorePlan.h"
 #include "fileops/PathBuffer.h"
+#include "fileops/SameFile.h"
 #include "fileops/Stamp.h"
 #include "history/BackupFolder.h"
 #include "history/Catalogue.h"
@@ -45,7 +46,7 @@ static void ComposeBothWhens(const FILETIME& backupTime, const FILETIME& hostTim
 {
     ComposeWhen(backupTime, TIME_NOSECONDS, backupWhen);
     ComposeWhen(hostTime, TIME_NOSECONDS, hostWhen);
-    if (std::strcmp(backupWhen, hostWhen) == 0 && CompareFileTime(&backupTime, &hostTime) != 0) {
+    if (std::strcmp(backupWhen, hostWhen) == 0 && !SameFileTime(backupTime, hostTime)) {
         ComposeWhen(backupTime, 0, backupWhen);
         ComposeWhen(hostTime, 0, hostWhen);
     }
@@ -76,7 +77,9 @@ static void ComposeQuestion(const char* full, bool changesNothing, char text[Res
 
     char current[PathBufferSize];
     DWORD length = GetCurrentDirectoryA(sizeof current, current);
-    if (CompareFileTime(&hostTime, &backupTime) > 0 && length > 0 && length < sizeof current) {
+    // A copy on FAT reads up to 2 s off the data it holds: that is no older data.
+    if (CompareFileTime(&hostTime, &backupTime) > 0 && !SameFileTime(backupTime, hostTime) && length > 0 &&
+        length < sizeof current) {
         AppendText(text, RestoreQuestionSize, kOlderLine, kKeptFolderName, kFolderInText);
         AppendText(text, RestoreQuestionSize, current, ".");
     }

@@ -533,6 +533,24 @@ hold_rename() {
     done
 }
 
+# A volume of its own over folder that keeps times as FAT does (tests/e2e/fat-times): each last write
+# read rounded down to an even second. Unmounted with the case's other mounts.
+mount_fat_times() {
+    local folder=$1 said="$CASE_DIR/fat-times.txt" pid deadline=$((SECONDS + WAIT_SECONDS))
+    [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a filesystem needs root"; exit "$SKIPPED"; }
+    /usr/bin/python3 -c 'import fusepy' 2>/dev/null || fail "python3-fusepy is not installed"
+    mkdir -p "$folder"
+    : >"$said"
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/fat-times" "$folder" >>"$said" 2>&1 </dev/null &
+    pid=$!
+    MOUNTS+=("$folder")
+    until grep -qx mounted "$said"; do
+        ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null ||
+            fail "could not mount the FAT times over $folder: $(cat "$said")"
+        sleep "$POLL_SECONDS"
+    done
+}
+
 rename_held() {
     grep -qx held "$HELD_SAID"
 }

@@ -1,5 +1,5 @@
 #include "FeedbackRecorder.h"
-#include "app/AutomaticBackups.h"
+#include "app/AutomaticFolder.h"
 #include "app/AutomaticMenu.h"
 #include "app/Resource.h"
 #include "backup/Backup.h"

@@ -17,12 +17,12 @@ using Names = std::vector<std::string>;
 static const char kAutomatic[] = "Automatic backups";
 static const char kAutomaticPrefix[] = "Automatic backups\\";
 
-// A whole core set whose files all have this size and last-write time (in seconds).
-static CoreSetStamp Stamp(DWORD size, ULONGLONG seconds)
+// A whole core set whose files all have this size and last-write time (in seconds, and 100 ns ticks).
+static CoreSetStamp Stamp(DWORD size, ULONGLONG seconds, ULONGLONG ticksMore = 0)
 {
     CoreSetStamp stamp = {};
     stamp.whole = true;
-    ULONGLONG ticks = (13000000000ULL + seconds) * 10000000ULL;
+    ULONGLONG ticks = (13000000000ULL + seconds) * 10000000ULL + ticksMore;
     for (int i = 0; i < CoreFileCount; ++i) {
         stamp.sizeLow[i] = size;
         stamp.lastWrite[i].dwLowDateTime = static_cast<DWORD>(ticks);
@@ -56,7 +56,12 @@ TEST(DecideBackup, BacksUpOnlyASettledSaveThatTheNewestBackupDoesNotHoldAndRetri
         {"still changing", save, Stamp(100, 400), true, 0, 9999, true, false, kWatchSettling},
         {"settled across the tick count's wrap", save, {}, true, 0xFFFFF000, 0x2000, true, false, kWatchBackUpNow},
         {"same as the newest backup", save, save, true, 0, 10000, true, false, kWatchIdle},
-        {"copies of a FAT volume, 2 s coarser", save, Stamp(100, 502), true, 0, 10000, true, false, kWatchIdle},
+        {"copies on a FAT volume, rounded up to the even second", Stamp(100, 500, 1234567), Stamp(100, 502), true, 0,
+         10000, true, false, kWatchIdle},
+        {"copies on a FAT volume, rounded down", Stamp(100, 501, 9999999), Stamp(100, 500), true, 0, 10000, true,
+         false, kWatchIdle},
+        {"copies on a FAT volume, a save 2 s later", Stamp(100, 502, 1234567), Stamp(100, 500), true, 0, 10000, true,
+         false, kWatchBackUpNow},
         {"copies 3 s older", save, Stamp(100, 497), true, 0, 10000, true, false, kWatchBackUpNow},
         {"a core file missing", oneMissing, {}, true, 0, 10000, true, false, kWatchIdle},
         {"turned off", save, {}, true, 0, 10000, false, false, kWatchIdle},

@@ -363,6 +363,13 @@ TEST_F(PatternCopy, UpdateLeavesCopiesThatMatchTheirSourcesAndCopiesEveryOther)
         {"new.dat", [](const std::string&, const std::string& copy) { DeleteFileA(copy.c_str()); }, true},
         {"copy of another time.dat", [](const std::string&, const std::string& copy) { MoveLastWrite(copy, -10); },
          true},
+        {"copy on FAT.dat", [](const std::string&, const std::string& copy) { RoundTimesAsFat(copy); }, false},
+        {"rewritten since the copy on FAT.dat",
+         [](const std::string& source, const std::string& copy) {
+             RoundTimesAsFat(copy);
+             MoveLastWrite(source, 2);
+         },
+         true},
     };
     for (const Case& c : cases) {
         WriteFile(from / c.name, std::string("source of ") + c.name);
@@ -372,16 +379,16 @@ TEST_F(PatternCopy, UpdateLeavesCopiesThatMatchTheirSourcesAndCopiesEveryOther)
     std::string pattern = Pattern("*.dat");
 
     ClearCopyFailures();
-    EXPECT_EQ(5, UpdateMatchingFiles(pattern.c_str(), to.Path().c_str()));
+    EXPECT_EQ(7, UpdateMatchingFiles(pattern.c_str(), to.Path().c_str()));
     EXPECT_EQ(0, CopyFailureCount());
     for (const Case& c : cases) {
         std::string expected = c.copied ? ReadFile(from / c.name) : "a lookalike";
         EXPECT_EQ(expected, IsLookalikeCopy(to / c.name) ? "a lookalike" : ReadFile(to / c.name)) << c.name;
     }
-    EXPECT_EQ(5u, ListFolder(to.Path()).size());  // nothing staged is left
+    EXPECT_EQ(7u, ListFolder(to.Path()).size());  // nothing staged is left
 
     // The plain pattern copy, which the restore makes, replaces even a copy that matches.
-    EXPECT_EQ(5, CopyMatchingFiles(pattern.c_str(), to.Path().c_str(), FALSE));
+    EXPECT_EQ(7, CopyMatchingFiles(pattern.c_str(), to.Path().c_str(), FALSE));
     EXPECT_FALSE(IsLookalikeCopy(to / "same.dat"));
     EXPECT_EQ(-2, UpdateMatchingFilesFiltered(pattern.c_str(), to.Path().c_str(), nullptr));
 }
