@@ -11,15 +11,15 @@ void ComposeClock(char clock[ClockSize])
         clock[0] = '\0';
 }
 
-void ComposeTaken(const FILETIME& taken, char when[WhenSize])
+void ComposeShortWhen(const FILETIME& time, char when[WhenSize])
 {
     FILETIME local;
     SYSTEMTIME day, today;
     GetLocalTime(&today);
-    bool sameDay = FileTimeToLocalFileTime(&taken, &local) && FileTimeToSystemTime(&local, &day) &&
+    bool sameDay = FileTimeToLocalFileTime(&time, &local) && FileTimeToSystemTime(&local, &day) &&
                    day.wYear == today.wYear && day.wMonth == today.wMonth && day.wDay == today.wDay;
     if (!sameDay)
-        ComposeWhen(taken, TIME_NOSECONDS, when);
+        ComposeWhen(time, TIME_NOSECONDS, when);
     else if (!GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &day, nullptr, when, WhenSize))
         when[0] = '\0';
 }

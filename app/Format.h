@@ -10,7 +10,7 @@ const size_t ClockSize = 64;
 // Now, as the taskbar's clock shows it, without seconds.
 void ComposeClock(char clock[ClockSize]);
 // The time alone on its own day, else with its date.
-void ComposeTaken(const FILETIME& taken, char when[WhenSize]);
+void ComposeShortWhen(const FILETIME& time, char when[WhenSize]);
 const size_t SizeTextSize = 16;
 // Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
 // 10 units).

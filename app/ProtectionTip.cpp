@@ -4,7 +4,7 @@
 #include "Format.h"
 #include "Shell.h"
 #include "TrayIcon.h"
-#include "history/Chain.h"
+#include "history/Catalogue.h"
 #include "operation/Feedback.h"
 
 static const char kOffTip[] = " - automatic backups off";
@@ -43,7 +43,8 @@ static bool stopped = false;             // the user stopped the backup of the l
 
 // A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
 // so that a tip cut to the record loses only its end.
-static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, char tip[TrayTipSize])
+// The last backup is named by when its data was saved, as the submenu and the question name it.
+static void ComposeProtectionTip(ProtectionState state, const FILETIME& saved, char tip[TrayTipSize])
 {
     char when[WhenSize];
     switch (state) {
@@ -54,7 +55,7 @@ static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, c
         ComposeText(tip, TrayTipSize, AppTitle, kNoneYetTip);
         break;
     case kProtectionOnLast:
-        ComposeTaken(taken, when);
+        ComposeShortWhen(saved, when);
         ComposeText(tip, TrayTipSize, AppTitle, kLastBackupTip, when);
         break;
     case kProtectionFailing:
@@ -75,7 +76,7 @@ static void ComposeProtectionTip(ProtectionState state, const FILETIME& taken, c
 
 void ShowProtection()
 {
-    FILETIME taken = {};
+    FILETIME saved = {};
     ProtectionState state = kProtectionOnNoneYet;
     if (!on)
         state = kProtectionOff;
@@ -87,10 +88,10 @@ void ShowProtection()
         state = kProtectionPaused;
     else if (stopped)
         state = kProtectionStopped;
-    else if (ReadBackupTime(AutomaticPrefix, taken))
+    else if (ComposedBackupSaved(AutomaticFolder, saved))
         state = kProtectionOnLast;
     char tip[TrayTipSize];
-    ComposeProtectionTip(state, taken, tip);
+    ComposeProtectionTip(state, saved, tip);
     trayIcon->SetTip(tip);
 }
 

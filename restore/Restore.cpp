@@ -47,8 +47,11 @@ static bool KeepCoreFiles(const RestorePlan& plan, const char* kept, char* path)
     if (count == 0)
         return true;
     FILETIME created[CoreFileCount];
-    return StageFileSet(homeDir, kept, plan.keptCoreFiles, count, created, path) == count &&
-           PlaceFileSet(kept, plan.keptCoreFiles, count, created, path) == count;
+    bool whole = StageFileSet(homeDir, kept, plan.keptCoreFiles, count, created, path) == count &&
+                 PlaceFileSet(kept, plan.keptCoreFiles, count, created, path) == count;
+    for (int i = 0; i < count && whole; ++i)
+        CountFileDone();
+    return whole;
 }
 
 // Each host file that the plan replaces in folder keeps its size and times in the kept folder.
@@ -69,6 +72,7 @@ static bool KeepFolderFiles(const ComposedBackup* backup, const FolderPlan& fold
         ComposedFileAt(backup, folder.area, i, copy);
         if (LookUpHostFile(folder, copy.cFileName, hostFile)) {
             whole = CopyFoundFile(hostFile, folder.hostDir, keptDir);
+            CountFileDone();
         } else {
             NoteCopyFailure(copy.cFileName);  // gone since the decision
             whole = false;
@@ -84,7 +88,7 @@ static bool KeepFolderFiles(const ComposedBackup* backup, const FolderPlan& fold
 static bool KeepWhatWillChange(const RestorePlan& plan, char* kept, char* path)
 {
     kept[0] = '\0';
-    if (!PlanKeepsAnything(plan))
+    if (PlanKeptCount(plan) == 0)
         return true;
     if (!MakeKeptFolder(kept))
         return false;
@@ -212,8 +216,9 @@ static void RestoreChanges(RestoreJob& job, char* kept, char* path)
         outcome.broken = plan.broken;
     if (outcome.failedCoreFile || plan.refused)
         return;
+    // What it keeps first counts too: on a large restore the keeping is most of the time.
     CountFilesToGo(static_cast<LONG>(ComposedFileCount(plan.backup, plan.folders[0].area) +
-                                     ComposedFileCount(plan.backup, plan.folders[1].area)) +
+                                     ComposedFileCount(plan.backup, plan.folders[1].area) + PlanKeptCount(plan)) +
                    (plan.placeCoreSet ? CoreFileCount : 0));
     outcome.nothingRestored = !KeepWhatWillChange(plan, kept, path);
     if (!outcome.nothingRestored)

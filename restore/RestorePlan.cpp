@@ -103,17 +103,14 @@ const char* DecideRestore(const char* folder, RestorePlan& plan)
     return decided ? nullptr : CoreFiles[0];
 }
 
-bool PlanKeepsAnything(const RestorePlan& plan)
+size_t PlanKeptCount(const RestorePlan& plan)
 {
-    if (plan.keptCoreCount > 0)
-        return true;
+    size_t kept = static_cast<size_t>(plan.keptCoreCount);
     for (const FolderPlan& folder : plan.folders) {
-        for (size_t i = 0; i < ComposedFileCount(plan.backup, folder.area); ++i) {
-            if (folder.changes[i] == kKeepAndReplace)
-                return true;
-        }
+        for (size_t i = 0; i < ComposedFileCount(plan.backup, folder.area); ++i)
+            kept += folder.changes[i] == kKeepAndReplace ? 1 : 0;
     }
-    return false;
+    return kept;
 }
 
 bool PlanChangesNothing(const RestorePlan& plan)

@@ -40,7 +40,8 @@ struct RestorePlan {
 // restore before anything is kept (the backup lacks it, or the host's is held open), after noting
 // it; or null. A refused plan returns null too.
 const char* DecideRestore(const char* folder, RestorePlan& plan);
-bool PlanKeepsAnything(const RestorePlan& plan);
+// How many host files the restore keeps before it replaces them.
+size_t PlanKeptCount(const RestorePlan& plan);
 // The host already holds every file of the backup as it is: the restore would change nothing.
 bool PlanChangesNothing(const RestorePlan& plan);
 // The host file of a copy's name in the folder, as its find record, if it is there.

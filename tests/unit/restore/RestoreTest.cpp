@@ -563,12 +563,13 @@ TEST_F(RestoreTest, TheDecisionForTheQuestionIsUsedAfterYesUnlessWhatItReadChang
         const char* what;
         std::function<void()> meanwhile;
         bool decidedAgain;
+        bool keepsCoreSet;  // The Roster differs from its copy: the whole core set is kept first
     } cases[] = {
-        {"nothing changed", [] {}, false},
-        {"a picture removed", [this] { DeleteFileA((portraits / "1234.qpt").c_str()); }, true},
-        {"a picture added", [this] { WriteFile(portraits / "7777.qpt", "new"); }, true},
-        {"the host saved", [this] { Rewrite(home / "biome.qvs", "saved later"); }, true},
-        {"a backup made", [] { BackupToFolder("AUTOSAVE"); }, true},
+        {"nothing changed", [] {}, false, true},
+        {"a picture removed", [this] { DeleteFileA((portraits / "1234.qpt").c_str()); }, true, true},
+        {"a picture added", [this] { WriteFile(portraits / "7777.qpt", "new"); }, true, true},
+        {"the host saved", [this] { Rewrite(home / "biome.qvs", "saved later"); }, true, true},
+        {"a backup made", [] { BackupToFolder("AUTOSAVE"); }, true, false},
     };
     BackUpNow();
     for (const Case& c : cases) {
@@ -585,6 +586,11 @@ TEST_F(RestoreTest, TheDecisionForTheQuestionIsUsedAfterYesUnlessWhatItReadChang
         ASSERT_TRUE(BeginRestore(*job)) << c.what;
         CopyRestore(*job);
         EXPECT_EQ(c.decidedAgain, job->decidedAgain) << c.what;
+        // The progress counts what is kept first too.
+        EXPECT_EQ(job->tally.total, job->tally.done) << c.what;
+        if (c.keepsCoreSet) {
+            EXPECT_EQ(2 + 2 * CoreFileCount, job->tally.total) << c.what;
+        }
         EndRestore(*job);
         free(job);
         EXPECT_EQ(ReadFile(cwd / "AUTOSAVE\\The Roster"), ReadFile(home / "The Roster")) << c.what;
