@@ -47,9 +47,13 @@ static int CompareEntries(const void* left, const void* right)
     return std::strcmp(a->name, b->name);
 }
 
+// A record is written sorted: read back, one pass tells so, and a large one is not sorted again.
 void SortRecordEntries(GenerationRecord& record)
 {
-    if (record.count > 1)
+    size_t sorted = 1;
+    while (sorted < record.count && CompareEntries(&record.entries[sorted - 1], &record.entries[sorted]) < 0)
+        ++sorted;
+    if (sorted < record.count)
         std::qsort(record.entries, record.count, sizeof(RecordEntry), CompareEntries);
 }
 

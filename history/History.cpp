@@ -261,11 +261,13 @@ static bool ComposeRecord(const char* prefix, const NewGeneration& generation, G
     SortRecordEntries(record);
     // The kept copies were the folder's: their checksums move with them, read before the folder's
     // record takes those of their new copies.
-    GenerationRecord folderSums;
-    ReadFolderChecksums(prefix, folderSums);
-    for (size_t i = 0; i < record.count; ++i)
-        CarryChecksum(record.entries[i], folderSums);
-    ReleaseGenerationRecord(folderSums);
+    if (record.count > 0) {
+        GenerationRecord folderSums;
+        ReadFolderChecksums(prefix, folderSums);
+        for (size_t i = 0; i < record.count; ++i)
+            CarryChecksum(record.entries[i], folderSums);
+        ReleaseGenerationRecord(folderSums);
+    }
     GenerationRecord ownCopies = record;
     for (size_t i = 0; i < noteCount && whole; ++i) {
         int area = notes[i].area;

@@ -10,20 +10,11 @@ protected:
     void SetUp() override
     {
         OperationTest::SetUp();
-        WriteHost("saved");
+        WriteHostFiles("saved");
         BackupToFolder("AUTOSAVE");
-        WriteHost("played on");  // every copy replaced: the first ones kept in a generation
+        WriteHostFiles("played on");  // every copy replaced: the first ones kept in a generation
         BackupToFolder("AUTOSAVE");
         events.clear();
-    }
-
-    void WriteHost(const std::string& version)
-    {
-        for (const char* name : CoreFiles)
-            WriteFile(home / name, version);
-        WriteFile(home / "summer.Keepsakes", version);
-        WriteFile(portraits / "1234.qpt", version);
-        WriteFile(lineage / "0001.qln", version);
     }
 
     CheckCount Check()

@@ -44,15 +44,6 @@ protected:
         OperationTest::TearDown();
     }
 
-    void WriteHostFiles(const std::string& version)
-    {
-        for (const char* name : CoreFiles)
-            WriteFile(home / name, version);
-        WriteFile(home / "summer.Keepsakes", version);
-        WriteFile(portraits / "1234.qpt", version);
-        WriteFile(lineage / "0001.qln", version);
-    }
-
     // A backup folder as the backup leaves it, made without the recorder noticing.
     void BackUpNow()
     {
