@@ -1,5 +1,5 @@
 // The checksum of a copy: the CRC-32 of zlib and PNG, which catches every change of one byte and
-// every burst of up to 32 bits. A backup reads each copy it stages once for it, before the copy is
+// every burst of up to 32 bits (its tables made at run time, no new import). A backup reads each copy it stages once for it, before the copy is
 // placed, which also proves that the copy was written; the copies it leaves as they are keep the
 // checksums they had.
 #pragma once

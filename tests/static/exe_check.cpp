@@ -109,6 +109,7 @@ const char kExpectedMenu[] =
     "    separator\n"
     "    item 320 \"&Earlier Ones...\"\n"
     "  item 330 \"Start &With Windows\"\n"
+    "  item 350 \"&Check Backups\"\n"
     "  separator\n"
     "  item 500 \"&Exit\"\n";
 const uint16_t kMenuGrayed = 0x01;
