@@ -3,6 +3,7 @@
 #include "AutomaticBackups.h"
 #include "AutomaticFolder.h"
 #include "AutomaticMenu.h"
+#include "CheckBackups.h"
 #include "FolderChooser.h"
 #include "ProtectionTip.h"
 #include "Resource.h"
@@ -18,6 +19,8 @@
 
 
 static const char kBackupFolder[] = "AUTOSAVE";
+// What "Check Backups" reads, each with its earlier backups.
+static const char* const kCheckedFolders[] = {kBackupFolder, AutomaticFolder};
 static const char kBackupAsTitle[] = "Choose the folder to back up Quorvane's saved data into.";
 static const char kRestoreFromTitle[] = "Choose the backup folder to restore Quorvane's saved data from.";
 static const char kEarlierAutomaticTitle[] =
@@ -28,7 +31,8 @@ static const char kTaskbarCreatedName[] = "TaskbarCreated";
 
 static const int kAutomaticMenuPosition = 7;  // of its submenu in the popup menu
 // What would start another operation: grayed, and refused, while one copies.
-static const UINT kStartCommands[] = {IDM_QUICK_BACKUP, IDM_QUICK_RESTORE, IDM_BACKUP_AS, IDM_RESTORE_FROM};
+static const UINT kStartCommands[] = {IDM_QUICK_BACKUP, IDM_QUICK_RESTORE, IDM_BACKUP_AS, IDM_RESTORE_FROM,
+                                      IDM_CHECK_BACKUPS};
 
 static HMENU popupMenu = nullptr;       // the first submenu of the menu resource
 static HMENU automaticMenu = nullptr;   // its submenu of the newest automatic backups
@@ -232,6 +236,9 @@ static void RunCommand(WORD id)
         break;
     case IDM_START_WITH_WINDOWS:
         ToggleStartWithWindows();
+        break;
+    case IDM_CHECK_BACKUPS:
+        RunCheckBackups(kCheckedFolders, sizeof kCheckedFolders / sizeof kCheckedFolders[0]);
         break;
     }
 }

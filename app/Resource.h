@@ -12,6 +12,7 @@
 #define IDM_EARLIER_AUTOMATIC 320
 #define IDM_AUTOMATIC_HISTORY 321  // the grayed line of what the automatic backups hold
 #define IDM_START_WITH_WINDOWS 330
+#define IDM_CHECK_BACKUPS 350
 // Put first in the menu only while an operation copies.
 #define IDM_STOP_BACKING_UP 400
 #define IDM_EXIT 500

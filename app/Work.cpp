@@ -13,8 +13,10 @@ static const UINT kFirstProgressMilliseconds = 1000;  // a short operation shows
 static const UINT kProgressMilliseconds = 250;
 static const char kStopBackingUpText[] = "Stop Backing Up";
 static const char kRestoringText[] = "Restoring...";
+static const char kCheckingText[] = "Checking...";
 static const char kBackingUpTip[] = " - backing up: ";
 static const char kRestoringTip[] = " - restoring: ";
+static const char kCheckingTip[] = " - checking: ";
 static const char kOfTip[] = " of ";
 static const char kFilesTip[] = " files";
 
@@ -46,7 +48,15 @@ static bool IsBackup(WorkKind kind)
 
 static Tally& TallyOf(Job& job)
 {
+    if (job.kind == kChecking)
+        return job.check.tally;
     return IsBackup(job.kind) ? job.backup.tally : job.restore.tally;
+}
+
+// What Stop and Exit end at once; a restore always finishes.
+static bool Stoppable(WorkKind kind)
+{
+    return IsBackup(kind) || kind == kChecking;
 }
 
 // Each part binds its job's tally on the thread it runs on.
@@ -64,6 +74,9 @@ static void DoJob(Job& job)
         break;
     case kRestoring:
         CopyRestore(job.restore);
+        break;
+    case kChecking:
+        RunCheck(job.check);
         break;
     case kNoWork:
         break;
@@ -103,7 +116,7 @@ bool WorkBusy()
 
 void StopBackingUp()
 {
-    if (work.job && IsBackup(work.job->kind))
+    if (work.job && Stoppable(work.job->kind))
         AskToStop(TallyOf(*work.job));
 }
 
@@ -134,6 +147,8 @@ WorkMenu MenuOfWork(WorkKind kind)
     WorkMenu menu = {nullptr, false};
     if (IsBackup(kind))
         menu = {kStopBackingUpText, true};
+    else if (kind == kChecking)
+        menu = {kCheckingText, false};
     else if (kind != kNoWork)
         menu = {kRestoringText, false};
     return menu;
@@ -141,12 +156,13 @@ WorkMenu MenuOfWork(WorkKind kind)
 
 bool ComposeWorkTip(WorkKind kind, LONG done, LONG total, char* tip, size_t size)
 {
-    if (total <= 0 || !(IsBackup(kind) || kind == kRestoring))
+    if (total <= 0 || !(IsBackup(kind) || kind == kRestoring || kind == kChecking))
         return false;
     char doneText[GroupedCountSize], totalText[GroupedCountSize];
     FormatGroupedCount(static_cast<int>(done < total ? done : total), doneText);
     FormatGroupedCount(static_cast<int>(total), totalText);
-    ComposeText(tip, size, AppTitle, IsBackup(kind) ? kBackingUpTip : kRestoringTip, doneText);
+    const char* doing = kind == kChecking ? kCheckingTip : IsBackup(kind) ? kBackingUpTip : kRestoringTip;
+    ComposeText(tip, size, AppTitle, doing, doneText);
     AppendText(tip, size, kOfTip, totalText, kFilesTip);
     return true;
 }

@@ -4,6 +4,7 @@
 // handed, and tells the window only by PostMessage.
 #pragma once
 #include "backup/Backup.h"
+#include "backup/Check.h"
 #include "restore/Restore.h"
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 const UINT WorkDoneMessage = WM_APP + 1;
 const UINT_PTR ProgressTimerId = 2;
 
-enum WorkKind { kNoWork, kUserBackup, kAutomaticBackup, kRestoreDecision, kRestoring };
+enum WorkKind { kNoWork, kUserBackup, kAutomaticBackup, kRestoreDecision, kRestoring, kChecking };
 
 // An operation's whole state, handed to the worker and back. end runs on the window's thread once
 // the worker is done: it tells, and frees the job or hands it to the worker again.
@@ -22,6 +23,7 @@ struct Job {
     bool aboutAutomatic;  // a restore of an automatic backup: automatic backups wait while it is asked
     BackupJob backup;
     RestoreJob restore;
+    CheckJob check;
 };
 
 // The one value that the menu, the tooltip, the watch and Exit read; the window's thread alone
@@ -43,7 +45,7 @@ void StartWork(Job* job);
 WorkKind WorkRunning();  // kNoWork from the moment the worker's end is handled
 // True while the worker copies, or while this thread waits for it: no other operation may start.
 bool WorkBusy();
-void StopBackingUp();  // a running backup is asked to stop; a restore always finishes
+void StopBackingUp();  // a running backup or check is asked to stop; a restore always finishes
 void OnWorkDone(LPARAM job);
 // The tooltip's progress, a few times a second at most, once an operation has copied for a while.
 void OnProgressTimer();

@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "fileops/Checksum.h"
 #include "fileops/CopyFailures.h"
 #include "fileops/FileCopy.h"
 #include "fileops/FileSet.h"
@@ -9,6 +10,7 @@
 #include "fileops/Progress.h"
 #include "fileops/Staging.h"
 #include "history/Chain.h"
+#include "history/Checksums.h"
 #include "history/History.h"
 #include "history/Layout.h"
 #include "history/Room.h"
@@ -89,6 +91,7 @@ struct BackupRun {
     bool paused;          // a quiet run found no room above the floor
     ULONGLONG floor;      // of a quiet run: the free space it leaves on the folder's disk
     HostArea pictures, lineage, albums;
+    StagedSums sums;      // the checksums of the copies it stages, for the folder's record
 };
 
 // Seen between two files, or between two steps of the backup; once seen, it stays.
@@ -253,8 +256,12 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     if (undone)
         return nullptr;
     // Undone for want of room for the record: the core set is not backed up either.
-    if (!FinishGeneration(run.prefix, run.generation) && !failedCoreFile)
-        failedCoreFile = CoreFiles[0];
+    if (!FinishGeneration(run.prefix, run.generation)) {
+        if (!failedCoreFile)
+            failedCoreFile = CoreFiles[0];
+    } else {
+        RecordChecksums(run.prefix, run.sums);
+    }
     ThinHistory(run.prefix);
     // What the estimate did not know of (pictures, lineage files, albums) may have taken the floor.
     if (run.untorn)
@@ -301,7 +308,10 @@ static void CopyJob(BackupJob& job, bool untorn)
     if (job.folderNotMade) {
         job.failedCoreFile = nullptr;
     } else if (run.prefix) {
+        job.tally.sums = &run.sums;
         job.failedCoreFile = CopyIntoFolder(run, job.buffers[0], job.buffers[1]);
+        job.tally.sums = nullptr;
+        ReleaseStagedSums(run.sums);
         // A backup that wrote nothing leaves no folder of its own behind (it goes only when empty).
         if (run.folderMade && (run.paused || run.torn))
             RemoveDirectoryA(job.folder);

@@ -5,6 +5,7 @@
 #include "Yardsticks.h"
 
 #include "backup/Backup.h"
+#include "backup/Check.h"
 #include "history/Chain.h"
 #include "operation/Feedback.h"
 #include "restore/Restore.h"
@@ -77,6 +78,12 @@ bool RunFullRestore()
     return CountedAll(FullRestore(kBackupFolder));
 }
 
+// Its count differs from the others': every copy, the generations' too.
+bool RunReadCopies()
+{
+    return ReadEveryCopy(kBackupFolder) > 0;
+}
+
 bool RunDirectAndNewNames()
 {
     if (!RunDirect())
@@ -101,7 +108,9 @@ const Contender kContenders[] = {{"BackupToFolder", RunBackup},
                                  {"RestoreFromFolder", RunRestore},
                                  {"RestoreFromFolder of the generation", RunGenerationRestore},
                                  {"full restore", RunFullRestore},
-                                 {"direct copies and new names", RunDirectAndNewNames}};
+                                 {"direct copies and new names", RunDirectAndNewNames},
+                                 {"Check Backups", RunCheckBackups},
+                                 {"read of every copy", RunReadCopies}};
 
 const char kNewNamesFolder[] = "new names";
 std::vector<double> newNamesSeconds;
@@ -125,6 +134,20 @@ bool RunRestore()
 bool RunGenerationRestore()
 {
     return generationFolder[0] && RunQuietly(RestoreFromFolder, generationFolder);
+}
+
+bool RunCheckBackups()
+{
+    static const char* const folders[] = {kBackupFolder};
+    CheckJob job = {};
+    if (!BeginCheck(job, folders, 1))
+        return false;
+    RunCheck(job);
+    EndCheck(job);
+    if (job.count.damaged > 0)
+        std::fprintf(stderr, "the check found %d damaged copies, the first %s\n", job.count.damaged,
+                     job.count.firstDamaged[0]);
+    return job.count.damaged == 0 && job.count.sound > 0;
 }
 
 bool RunFull()

@@ -24,6 +24,8 @@ const int kRestore = 5;
 const int kGenerationRestore = 6;
 const int kFullRestore = 7;
 const int kDirectAndNewNames = 8;
+const int kCheck = 9;
+const int kReadCopies = 10;
 extern const Contender kContenders[];
 
 // Where the yardstick of new names makes them, beside the backup folder; gone before every pass.
@@ -46,3 +48,5 @@ bool RunBackup();
 bool RunRestore();
 bool RunGenerationRestore();
 bool RunFull();
+// Check Backups of the backup folder, as the menu's command runs it; false when it found a damaged copy.
+bool RunCheckBackups();

@@ -226,6 +226,11 @@ bool SavedWithChurn()
 }
 
 // Every pass of a restore phase leaves the host equal to the backup.
+bool NothingToSetUp()
+{
+    return true;
+}
+
 bool HostEqualsBackup()
 {
     return NoSafetyCopies();

@@ -18,6 +18,9 @@ bool HostPicturesChurned();  // 1 % of the host's pictures rewritten
 bool HostAsNewestBackup();   // as the newest backup holds it, by a restore from the backup folder
 bool NoSafetyCopies();
 
+// Before the passes of a check: the backup folder as it is, nothing written.
+bool NothingToSetUp();
+
 // After the product's restore: every host picture as the backup, or the generation, holds it.
 bool HostMatchesBackup();
 bool HostMatchesGeneration();

@@ -11,9 +11,10 @@ const Figure kFigures[kFigureCount] = {
     {"cost_S", 1.3, 0.03, "%.2f"},       {"cost_X", 1.3, 0.03, "%.2f"},
     {"cost_names_S", 1.5, 0.03, "%.2f"}, {"cost_names_X", 1.5, 0.03, "%.2f"},
     {"cost_first_S", 1.3, 0.03, "%.2f"}, {"repeat_X", 0.05, 0.003, "%.3f"},
-    {"limit_X", 1.2, 0.03, "%.2f"},      {"churn_X", 0.34, 0.01, "%.3f"},
+    {"limit_X", 1.2, 0.03, "%.2f"},      {"churn_X", 0.2, 0.01, "%.3f"},
     {"auto_X", 0.0, 0.01, "%.3f"},       {"restore_X", 0.03, 0.003, "%.3f"},
-    {"restore_churn_X", 0.15, 0.005, "%.3f"}, {"restore_generation_X", 0.15, 0.01, "%.3f"}};
+    {"restore_churn_X", 0.15, 0.005, "%.3f"}, {"restore_generation_X", 0.15, 0.01, "%.3f"},
+    {"check_X", 1.3, 0.03, "%.2f"}};
 
 double TargetOf(int figure, const Spread figures[kFigureCount])
 {
@@ -51,6 +52,8 @@ const PhaseRow kPhases[] = {
     {"X restore after churn", kSetX, "1 % of the host's pictures rewritten since the backup",
      HostPicturesChurned, kRestore, HostMatchesBackup, true,
      {{kFullRestore, kRestoreChurnX, kFewestRounds, 24}, kNoYardstick}},
+    {"X check", kSetX, "the backup as the restores left it; the first untimed pass records the checksums",
+     NothingToSetUp, kCheck, nullptr, true, {{kReadCopies, kCheckX, kFewestRounds, 16}, kNoYardstick}},
     {"S first", kSetS, "no backup folder yet", NoBackupFolder, kBackup, nullptr, true,
      {{kDirect, kCostFirstS, kFewestRounds, 24}, kNoYardstick}},
 };

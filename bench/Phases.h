@@ -18,6 +18,7 @@ enum FigureId {
     kRestoreX,
     kRestoreChurnX,
     kRestoreGenerationX,
+    kCheckX,
     kFigureCount
 };
 const int kShownOnly = -1;  // a ratio printed with its phase, not a figure of its own

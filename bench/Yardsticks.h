@@ -1,5 +1,5 @@
 // The yardsticks of the benchmark, none of them the product: the direct copies, the full copy, the
-// bare metadata walk, the new names and the restore of every file. Each backs up the host folders read by
+// bare metadata walk, the new names, the restore of every file and the read of every copy. Each backs up the host folders read by
 // ReadHostSettings into folder, or restores them from it, or only reads, and returns the number of
 // the set's files that it copied or read, or -1 when a path did not fit, a copy failed or a walk
 // ended on an error. The calls that a quick backup itself makes are proved in the tests, from the
@@ -28,3 +28,7 @@ int NewNames(const char* folder);
 // of the backup's subfolders staged and renamed over the host's (CopyMatchingFiles), then the core
 // set placed. What a restore that leaves matching files alone is measured against.
 int FullRestore(const char* folder);
+
+// Every copy of the backup folder and of its generations read whole, its bytes discarded: what a
+// check of every copy against its checksum cannot do without.
+int ReadEveryCopy(const char* folder);

@@ -1,5 +1,6 @@
 #include "Staging.h"
 
+#include "Checksum.h"
 #include "FolderWalk.h"
 #include "PathBuffer.h"
 
@@ -102,6 +103,8 @@ bool StageCopy(const char* source, const char* destDir, const char* name)
     // A copy that failed half way (a full disk) leaves a partial file behind.
     if (!copied)
         DeleteAnyFile(staged);
+    else
+        NoteStagedCopy(destDir, name, staged);
     return copied;
 }
 

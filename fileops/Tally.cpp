@@ -28,6 +28,7 @@ void ResetTally(Tally& tally)
     InterlockedExchange(&tally.stop, 0);
     InterlockedExchange(&tally.done, 0);
     InterlockedExchange(&tally.total, 0);
+    tally.sums = nullptr;
 }
 
 void AskToStop(Tally& tally)

@@ -8,10 +8,13 @@
 //   stop           the window's thread (Stop, Exit, the end    the copying, between two files
 //                  of the session)
 //   done, total    the copying, as it goes through its files   the window's thread, for the tooltip
+//   sums           its owner, before the copying and after     the copying (Checksum.h)
 //
 // stop, done and total are written by Interlocked calls, and an aligned LONG is read whole.
 #pragma once
 #include "PathBuffer.h"
+
+struct StagedSums;  // Checksum.h
 
 #include <windows.h>
 
@@ -22,6 +25,7 @@ struct Tally {
     volatile LONG stop;
     volatile LONG done;   // files dealt with, copied or left as they were
     volatile LONG total;  // what the copying knows it will go through so far
+    StagedSums* sums;     // where the copying notes the checksums of what it stages, or null
 };
 
 // Only by the tally's owner, once it holds what keeps other operations out (the lock).

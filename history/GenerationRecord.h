@@ -1,6 +1,6 @@
 // The small record of a generation of earlier backups: when its backup was taken, when the backup
-// that replaced it was taken, the copies it holds (each with its size and both times), and the
-// names that the next backup added, which its own backup did not hold.
+// that replaced it was taken, the copies it holds (each with its size, both times and checksum), and
+// the names that the next backup added, which its own backup did not hold.
 #pragma once
 #include "Layout.h"
 
@@ -19,6 +19,8 @@ struct RecordEntry {
     DWORD sizeLow;
     FILETIME lastWrite;
     FILETIME created;
+    DWORD checksum;    // of the copy's bytes (Checksum.h), when checksummed
+    bool checksummed;  // false for a copy made before checksums were kept, or whose record was lost
     char name[MAX_PATH];
 };
 
@@ -35,6 +37,10 @@ bool ReadGenerationRecord(const char* generation, GenerationRecord& record);
 // before anything that relies on it. Sorts the entries first.
 bool WriteGenerationRecord(const char* generation, GenerationRecord& record);
 void ReleaseGenerationRecord(GenerationRecord& record);
+// The same format for the checksums of a backup folder's newest copies (kChecksumsName at its
+// top), whose times are unused: own copies only.
+bool ReadRecordFile(const char* folder, const char* name, GenerationRecord& record);
+bool WriteRecordFileInPlace(const char* folder, const char* name, const char* newName, GenerationRecord& record);
 
 const RecordEntry* FindRecordEntry(const GenerationRecord& record, LayoutArea area, const char* name);
 // Room for count more entries after record.count; false when no memory can be had.
@@ -43,3 +49,5 @@ void SortRecordEntries(GenerationRecord& record);
 // A find record's size and times as an own copy's entry, and back.
 void SetEntryFile(RecordEntry& entry, const WIN32_FIND_DATAA& file);
 bool EntryMatchesFile(const RecordEntry& entry, const WIN32_FIND_DATAA& file);
+// Both entries stand for the same copy: its size and both times.
+bool SameCopyOf(const RecordEntry& entry, const RecordEntry& other);

@@ -1,6 +1,7 @@
 #include "History.h"
 
 #include "Chain.h"
+#include "Checksums.h"
 #include "GenerationRecord.h"
 #include "Thinning.h"
 #include "fileops/CopyFailures.h"
@@ -258,6 +259,15 @@ static bool ComposeRecord(const char* prefix, const NewGeneration& generation, G
         });
     }
     SortRecordEntries(record);
+    // The kept copies were the folder's: their checksums move with them, read before the folder's
+    // record takes those of their new copies.
+    if (record.count > 0) {
+        GenerationRecord folderSums;
+        ReadFolderChecksums(prefix, folderSums);
+        for (size_t i = 0; i < record.count; ++i)
+            CarryChecksum(record.entries[i], folderSums);
+        ReleaseGenerationRecord(folderSums);
+    }
     GenerationRecord ownCopies = record;
     for (size_t i = 0; i < noteCount && whole; ++i) {
         int area = notes[i].area;

@@ -15,6 +15,8 @@ const char kRecordName[] = "Hollowkeep record";
 const char kNewRecordName[] = "Hollowkeep record, new";
 const char kJournalName[] = "Hollowkeep backup unfinished";
 const char kRemovalMarkerName[] = "Hollowkeep generation being removed";
+const char kChecksumsName[] = "Hollowkeep checksums";
+const char kNewChecksumsName[] = "Hollowkeep checksums, new";
 
 const char* const HistoryFiles[HistoryFileCount] = {kRecordName, kNewRecordName, kJournalName, kRemovalMarkerName};
 

@@ -22,6 +22,8 @@ extern const char kRecordName[];            // a generation's record (Generation
 extern const char kNewRecordName[];         // a record being written, until it is renamed into place
 extern const char kJournalName[];           // in a generation that is being made
 extern const char kRemovalMarkerName[];     // in a generation that is being removed
+extern const char kChecksumsName[];         // in the backup folder: its newest copies' checksums
+extern const char kNewChecksumsName[];      // those being written, until renamed into place
 
 // The history's own files at a generation's top.
 const int HistoryFileCount = 4;

@@ -16,6 +16,12 @@ static const char kNothingRestoredText[] =
 static const char kBrokenChainText[] = "This backup cannot be restored: ";
 static const char kNeedsText[] = "\nIt needs ";
 static const char kMissingText[] = ", which is missing or was changed by hand.\nNothing was restored.";
+static const char kDamagedText[] = "The backup's copy of ";
+static const char kDamagedInText[] = " in ";
+static const char kDamagedEnd[] = " is damaged: its bytes are not those that were backed up.";
+static const char kOneMoreDamagedText[] = " more copy is damaged.";
+static const char kMoreDamagedText[] = " more copies are damaged.";
+static const char kNothingRestoredEnd[] = "\nNothing was restored.";
 static const char kNoBackupText[] = "There is no backup in ";
 static const char kNoBackupEnd[] = ".\nNothing was restored.";
 static const char kFolderNotMadeText[] = "Hollowkeep cannot make the folder ";
@@ -111,4 +117,19 @@ void ComposeFailureReason(DWORD error, char reason[FailureReasonSize])
     char code[CountTextSize];
     FormatCount(static_cast<int>(error), code);
     ComposeText(reason, FailureReasonSize, text ? text : "error ", text ? "" : code);
+}
+
+void ReportDamagedCopies(const char* name, const char* folder, int count)
+{
+    char text[sizeof kDamagedText + sizeof kDamagedInText + sizeof kDamagedEnd + 2 * PathBufferSize +
+              GroupedCountSize + sizeof kMoreDamagedText + sizeof kNothingRestoredEnd];
+    ComposeText(text, sizeof text, kDamagedText, name, kDamagedInText);
+    AppendText(text, sizeof text, folder, kDamagedEnd);
+    if (count > 1) {
+        char more[GroupedCountSize];
+        FormatGroupedCount(count - 1, more);
+        AppendText(text, sizeof text, "\n", more, count == 2 ? kOneMoreDamagedText : kMoreDamagedText);
+    }
+    AppendText(text, sizeof text, kNothingRestoredEnd);
+    ShowStop(text);
 }

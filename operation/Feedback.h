@@ -23,6 +23,9 @@ void ReportNothingRestored(const Tally& tally);
 // The same, for a restore from an earlier backup whose chain is broken: the box names the backup
 // (a generation's folder) and the first file or folder it needs that is not there as it was.
 void ReportBrokenChain(const char* backup, const char* missing);
+// The same, for a restore that found copies damaged (their checksums fail) before it changed
+// anything: the box names the first by its name and folder, and how many more there are.
+void ReportDamagedCopies(const char* name, const char* folder, int count);
 // The same, for a restore from a folder that holds no backup at all: the box names the folder.
 void ReportNoBackup(const char* folder);
 // The same, for a backup whose folder cannot be made: the box names the folder and says why.

@@ -11,6 +11,7 @@
 #include "fileops/Staging.h"
 #include "history/BackupFolder.h"
 #include "history/Chain.h"
+#include "history/Checksums.h"
 #include "history/Composition.h"
 #include "history/History.h"
 #include "history/Layout.h"
@@ -206,8 +207,51 @@ static const char* DecideOnceMore(RestoreJob& job, char* prefix, char* path)
     return DecideRestore(job.folder, job.plan);
 }
 
-// Keep, change.
-static void RestoreChanges(RestoreJob& job, char* kept, char* path)
+// A copy that would come back damaged, noted: the first by its name and folder, the rest counted.
+static void NoteIfDamaged(ChecksumBook* book, const char* fromDir, LayoutArea area, const WIN32_FIND_DATAA& copy,
+                          RestoreOutcome& outcome)
+{
+    char holder[PathBufferSize];
+    if (!ComposePath(holder, fromDir, ""))
+        return;
+    holder[std::strlen(holder) - std::strlen(LayoutAreaFolders[area])] = '\0';
+    if (CheckCopy(book, holder, area, copy) != kCopyDamaged || outcome.damagedCount++ > 0)
+        return;
+    ComposeText(outcome.damagedName, sizeof outcome.damagedName, copy.cFileName, "");
+    // By its full path without the trailing backslash, as the question names the backup folder.
+    DWORD length = GetFullPathNameA(fromDir, sizeof outcome.damagedFolder, outcome.damagedFolder, nullptr);
+    if (length == 0 || length >= sizeof outcome.damagedFolder)
+        ComposeText(outcome.damagedFolder, sizeof outcome.damagedFolder, fromDir, "");
+    length = static_cast<DWORD>(std::strlen(outcome.damagedFolder));
+    if (length > 0 && outcome.damagedFolder[length - 1] == '\\')
+        outcome.damagedFolder[length - 1] = '\0';
+}
+
+// Every copy that the plan brings back is read against its checksum before anything of the host
+// is kept or replaced: a damaged one, and nothing is restored.
+static bool FindDamagedCopies(const RestorePlan& plan, const char* prefix, RestoreOutcome& outcome)
+{
+    ChecksumBook* book = OpenChecksumBook(prefix);
+    WIN32_FIND_DATAA copy;
+    char fromDir[PathBufferSize];
+    for (int i = 0; plan.placeCoreSet && i < CoreFileCount; ++i) {
+        if (SplitPath(plan.coreSources[i], fromDir, nullptr) && FindOneFile(plan.coreSources[i], copy))
+            NoteIfDamaged(book, fromDir, kTopArea, copy, outcome);
+    }
+    for (const FolderPlan& folder : plan.folders) {
+        for (size_t i = 0; i < ComposedFileCount(plan.backup, folder.area); ++i) {
+            if (folder.changes[i] != kAdd && folder.changes[i] != kKeepAndReplace)
+                continue;
+            const char* dir = ComposedFileAt(plan.backup, folder.area, i, copy);
+            NoteIfDamaged(book, dir, folder.area, copy, outcome);
+        }
+    }
+    CloseChecksumBook(book);
+    return outcome.damagedCount > 0;
+}
+
+// Check, keep, change.
+static void RestoreChanges(RestoreJob& job, const char* prefix, char* kept, char* path)
 {
     RestorePlan& plan = job.plan;
     RestoreOutcome& outcome = job.outcome;
@@ -220,6 +264,8 @@ static void RestoreChanges(RestoreJob& job, char* kept, char* path)
     CountFilesToGo(static_cast<LONG>(ComposedFileCount(plan.backup, plan.folders[0].area) +
                                      ComposedFileCount(plan.backup, plan.folders[1].area) + PlanKeptCount(plan)) +
                    (plan.placeCoreSet ? CoreFileCount : 0));
+    if (FindDamagedCopies(plan, prefix, outcome))
+        return;
     outcome.nothingRestored = !KeepWhatWillChange(plan, kept, path);
     if (!outcome.nothingRestored)
         outcome.failedCoreFile = ChangeHost(plan, kept, path);
@@ -298,7 +344,7 @@ void CopyRestore(RestoreJob& job)
     bool settled = !outcome.failedCoreFile && ComposeBackupFolderPrefix(job.folder, prefix) && RecoverHistory(prefix);
     if (settled) {
         outcome.failedCoreFile = DecideOnceMore(job, prefix, path);
-        RestoreChanges(job, kept, path);
+        RestoreChanges(job, prefix, kept, path);
     } else if (!outcome.failedCoreFile && job.tally.failureCount == 0) {
         outcome.failedCoreFile = CoreFiles[0];
     }
@@ -310,6 +356,8 @@ static void ReportRestore(const RestoreJob& job)
     const RestoreOutcome& outcome = job.outcome;
     if (outcome.refused)
         ReportBrokenChain(outcome.broken.generation, outcome.broken.missing);
+    else if (outcome.damagedCount > 0)
+        ReportDamagedCopies(outcome.damagedName, outcome.damagedFolder, outcome.damagedCount);
     else if (outcome.nothingRestored)
         ReportNothingRestored(job.tally);
     else

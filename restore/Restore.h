@@ -24,6 +24,9 @@ struct RestoreOutcome {
     bool nothingRestored;        // the keeping failed, so nothing changed
     bool refused;                // the chain is broken: nothing changed
     ChainBreak broken;
+    int damagedCount;            // copies it would bring back whose checksums fail: nothing changed
+    char damagedName[PathBufferSize];    // the first of them
+    char damagedFolder[PathBufferSize];  // where it lies
 };
 
 // One restore's state from the choice of its folder to its end: what the window's thread hands to

@@ -164,10 +164,12 @@ FULL_BACKUP=(
 )
 
 # Relative paths of the files under a folder, one a line, sorted. A backup folder's history (the
-# time of its newest backup and its earlier backups) is left out: the cases of the history look at it.
+# time of its newest backup, its copies' checksums and its earlier backups) is left out: the cases of
+# the history look at it.
 list_files() {
     [ -d "$1" ] || return 0
-    (cd "$1" && find . -type f ! -path './Earlier backups/*' ! -name 'Hollowkeep backup time' |
+    (cd "$1" && find . -type f ! -path './Earlier backups/*' ! -name 'Hollowkeep backup time' \
+        ! -name 'Hollowkeep checksums' |
         sed 's|^\./||' | LC_ALL=C sort)
 }
 
@@ -182,12 +184,12 @@ expect_files() {
 }
 
 # Every file of the backup is the same as the host file it was copied from; the folder's history
-# (its time, its earlier backups) is none of them.
+# (its time, its copies' checksums, its earlier backups) is none of them.
 expect_backup_matches_host() {
     local file source
     while IFS= read -r file; do
         case $file in
-            "Hollowkeep backup time" | "Earlier backups/"*) continue ;;
+            "Hollowkeep backup time" | "Hollowkeep checksums" | "Earlier backups/"*) continue ;;
             Portraits/*) source="$PORTRAIT_DIR/${file#Portraits/}" ;;
             Lineage/*) source="$LINEAGE_DIR/${file#Lineage/}" ;;
             *) source="$HOME_DIR/$file" ;;

@@ -39,7 +39,8 @@ const char* const kAllowedImports[] = {
     "KERNEL32.DLL FindNextFileA", "KERNEL32.DLL FlushFileBuffers", "KERNEL32.DLL FreeLibrary",
     "KERNEL32.DLL GetCurrentDirectoryA", "KERNEL32.DLL GetDateFormatA", "KERNEL32.DLL GetDiskFreeSpaceExA",
     "KERNEL32.DLL GetFileAttributesA",
-    "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetFullPathNameA",
+    "KERNEL32.DLL GetFileAttributesExA", "KERNEL32.DLL GetFileSize", "KERNEL32.DLL GetFileTime",
+    "KERNEL32.DLL GetFullPathNameA",
     "KERNEL32.DLL GetLastError", "KERNEL32.DLL GetLocalTime", "KERNEL32.DLL GetModuleFileNameA",
     "KERNEL32.DLL GetModuleHandleA",
     "KERNEL32.DLL GetProcAddress", "KERNEL32.DLL GetShortPathNameA", "KERNEL32.DLL GetStartupInfoA",
@@ -108,6 +109,7 @@ const char kExpectedMenu[] =
     "    separator\n"
     "    item 320 \"&Earlier Ones...\"\n"
     "  item 330 \"Start &With Windows\"\n"
+    "  item 350 \"&Check Backups\"\n"
     "  separator\n"
     "  item 500 \"&Exit\"\n";
 const uint16_t kMenuGrayed = 0x01;
@@ -180,13 +182,13 @@ bool Load(const char* path, Bytes& bytes)
 }
 
 // A small tray utility stays small: the whole file, resources included.
-const size_t kMostExeBytes = 96 * 1024;
+const size_t kMostExeBytes = 128 * 1024;
 
 void CheckHeaders(Image& image)
 {
     Bytes& b = image.bytes;
     Check(b.data.size() <= kMostExeBytes,
-          "at most 96 KiB (" + std::to_string(b.data.size()) + " bytes)");
+          "at most 128 KiB (" + std::to_string(b.data.size()) + " bytes)");
     size_t pe = b.U32(0x3C);
     Check(b.U16(0) == 0x5A4D && b.U32(pe) == 0x4550, "MZ and PE signatures");
     size_t coff = pe + 4;

@@ -1,3 +1,4 @@
+#include "app/CheckBackups.h"
 #include "app/Work.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ TEST(WorkShown, TheMenuAndTheTipFollowTheKindOfWork)
         {kAutomaticBackup, "Stop Backing Up", true, "Hollowkeep 0.2 - backing up: 1,204 of 20,004 files"},
         {kRestoreDecision, "Restoring...", false, nullptr},
         {kRestoring, "Restoring...", false, "Hollowkeep 0.2 - restoring: 1,204 of 20,004 files"},
+        {kChecking, "Checking...", false, "Hollowkeep 0.2 - checking: 1,204 of 20,004 files"},
     };
     for (const Case& c : cases) {
         WorkMenu menu = MenuOfWork(c.kind);
@@ -36,4 +38,39 @@ TEST(WorkShown, TheTipNeverCountsPastItsTotal)
     EXPECT_FALSE(ComposeWorkTip(kUserBackup, 0, 0, tip, sizeof tip));
     ASSERT_TRUE(ComposeWorkTip(kUserBackup, 5, 4, tip, sizeof tip));
     EXPECT_STREQ("Hollowkeep 0.2 - backing up: 4 of 4 files", tip);
+}
+
+// The box at the end of Check Backups: all sound, or the first few damaged named and the count;
+// and how many copies got their first checksum.
+TEST(CheckReport, SaysAllSoundOrNamesTheFirstDamagedCopies)
+{
+    auto count = [](int sound, int damaged, int newlyRecorded) {
+        CheckCount c = {};
+        c.sound = sound;
+        c.damaged = damaged;
+        c.newlyRecorded = newlyRecorded;
+        for (int i = 0; i < kNamedDamagedCopies; ++i)
+            ComposeText(c.firstDamaged[i], PathBufferSize, "C:\\AUTOSAVE\\Portraits\\000", i == 0 ? "1" : i == 1 ? "2" : "3");
+        return c;
+    };
+    struct Case {
+        CheckCount count;
+        bool damaged;
+        const char* text;
+    } cases[] = {
+        {count(20004, 0, 0), false, "All 20,004 copies are sound."},
+        {count(20004, 0, 12), false,
+         "All 20,004 copies are sound.\n\n12 of them had no checksum yet: one is recorded for each now."},
+        {count(0, 0, 0), false, "There are no copies to check yet."},
+        {count(20003, 1, 0), true,
+         "1 of 20,004 copies is damaged: its bytes are not those that were backed up.\nC:\\AUTOSAVE\\Portraits\\0001"},
+        {count(19999, 5, 0), true,
+         "5 of 20,004 copies are damaged: their bytes are not those that were backed up.\nC:\\AUTOSAVE\\Portraits\\0001"
+         "\nC:\\AUTOSAVE\\Portraits\\0002\nC:\\AUTOSAVE\\Portraits\\0003\nand 2 more."},
+    };
+    for (const Case& c : cases) {
+        char text[2048];
+        EXPECT_EQ(c.damaged, ComposeCheckReport(c.count, text, sizeof text));
+        EXPECT_STREQ(c.text, text);
+    }
 }

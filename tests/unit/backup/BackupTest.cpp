@@ -62,8 +62,8 @@ TEST_F(BackupTest, FirstBackupCreatesTheLayoutAndCopiesExactlyTheSet)
     BackupToFolder("AUTOSAVE");
 
     EXPECT_EQ(kQuietBackup, events);
-    EXPECT_EQ((Names{"Hollowkeep backup time", "Lineage", "Portraits", "The Barrow", "The Roster", "biome.qvs",
-                     "cradle.qvs", "summer.Keepsakes", "winter.Keepsakes"}),
+    EXPECT_EQ((Names{"Hollowkeep backup time", "Hollowkeep checksums", "Lineage", "Portraits", "The Barrow",
+                     "The Roster", "biome.qvs", "cradle.qvs", "summer.Keepsakes", "winter.Keepsakes"}),
               ListFolder(Backup("")));
     // Wine's "????" matches exactly four characters, so 12345.qpt is not found here.
     EXPECT_EQ((Names{"1234.qpt", "7abc.qpt"}), ListFolder(Backup("Portraits\\")));
@@ -160,7 +160,8 @@ TEST_F(BackupTest, MissingFirstCoreFileStillLeavesThePicturesCopied)
     BackupToFolder("AUTOSAVE");
 
     EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
-    EXPECT_EQ((Names{"Lineage", "Portraits"}), ListFolder(Backup("")));
+    // The pictures' checksums are kept for the copies made.
+    EXPECT_EQ((Names{"Hollowkeep checksums", "Lineage", "Portraits"}), ListFolder(Backup("")));
     EXPECT_EQ((Names{"1234.qpt", "7abc.qpt"}), ListFolder(Backup("Portraits\\")));
 }
 

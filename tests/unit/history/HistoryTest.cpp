@@ -1,5 +1,6 @@
 #include "FeedbackRecorder.h"
 #include "backup/Backup.h"
+#include "fileops/Checksum.h"
 #include "fileops/Progress.h"
 #include "fileops/Staging.h"
 #include "fileops/Stamp.h"
@@ -165,6 +166,10 @@ TEST_F(HistoryTest, ABackupMovesWhatItReplacesIntoAGenerationNamedForTheBackupBe
     EXPECT_EQ(kOwnCopy, kept->kind);
     EXPECT_EQ(first["Portraits\\1234.qpt"].size(), kept->sizeLow);
     EXPECT_EQ(0, CompareFileTime(&firstPicture.ftLastWriteTime, &kept->lastWrite));
+    // Its checksum moved with it from the folder's record.
+    const std::string& keptBytes = first["Portraits\\1234.qpt"];
+    EXPECT_TRUE(kept->checksummed);
+    EXPECT_EQ(UpdateCrc32(0, keptBytes.data(), keptBytes.size()), kept->checksum);
     EXPECT_EQ(4u, record.count);
     ReleaseGenerationRecord(record);
 
@@ -418,4 +423,59 @@ TEST_F(HistoryTest, ABackupEndedByARunThatMovedItsCopiesIsUndoneWithEveryCopyPut
     ASSERT_TRUE(RecoverHistory(Backup("").c_str()));
     EXPECT_TRUE(!Exists(Earlier()) || Generations().empty());
     EXPECT_EQ(first, LayoutOf(Backup("")));
+}
+
+namespace {
+
+void CutShort(const std::string& path, LONG bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    SetFilePointer(file, -bytes, nullptr, FILE_END);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+// A record from before checksums, or one whose checksums are cut short, keeps its entries, each
+// without a checksum; any other bytes after the entries are no record, as they never were.
+TEST_F(HistoryTest, ARecordWithoutWholeChecksumsIsReadWithItsCopiesUnchecked)
+{
+    BackupToFolder("AUTOSAVE");
+    ChangeHost();
+    BackupToFolder("AUTOSAVE");
+    ASSERT_EQ(1u, Generations().size());
+    std::string generation = Earlier() + Generations()[0] + "\\";
+    std::string path = generation + kRecordName;
+    std::string whole = ReadFile(path);
+    GenerationRecord record;
+    ASSERT_TRUE(ReadGenerationRecord(generation.c_str(), record));
+    size_t count = record.count;
+    ReleaseGenerationRecord(record);
+
+    struct Case {
+        LONG cut;
+        bool read;
+    };
+    const Case cases[] = {
+        {static_cast<LONG>(4 + 5 * count), true},  // as written before checksums
+        {1, true},
+        {3, true},
+        {static_cast<LONG>(5 * count), true},  // the mark alone
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, whole);
+        CutShort(path, c.cut);
+        ASSERT_EQ(c.read, ReadGenerationRecord(generation.c_str(), record)) << c.cut;
+        EXPECT_EQ(count, record.count) << c.cut;
+        for (size_t i = 0; i < record.count; ++i)
+            EXPECT_FALSE(record.entries[i].checksummed) << c.cut << " " << record.entries[i].name;
+        ReleaseGenerationRecord(record);
+    }
+    WriteFile(path, whole.substr(0, whole.size() - 4 - 5 * count) + "more");
+    EXPECT_FALSE(ReadGenerationRecord(generation.c_str(), record));
+    WriteFile(path, whole);
+    EXPECT_TRUE(ReadGenerationRecord(generation.c_str(), record));
+    ReleaseGenerationRecord(record);
 }

@@ -44,15 +44,6 @@ protected:
         OperationTest::TearDown();
     }
 
-    void WriteHostFiles(const std::string& version)
-    {
-        for (const char* name : CoreFiles)
-            WriteFile(home / name, version);
-        WriteFile(home / "summer.Keepsakes", version);
-        WriteFile(portraits / "1234.qpt", version);
-        WriteFile(lineage / "0001.qln", version);
-    }
-
     // A backup folder as the backup leaves it, made without the recorder noticing.
     void BackUpNow()
     {
@@ -597,5 +588,88 @@ TEST_F(RestoreTest, TheDecisionForTheQuestionIsUsedAfterYesUnlessWhatItReadChang
         EXPECT_EQ(ReadFile(cwd / "AUTOSAVE\\biome.qvs"), ReadFile(home / "biome.qvs")) << c.what;
         EXPECT_EQ(ReadFile(cwd / "AUTOSAVE\\Portraits\\1234.qpt"), ReadFile(portraits / "1234.qpt")) << c.what;
         EXPECT_EQ(0, restoreInProgress) << c.what;
+    }
+}
+
+namespace {
+
+// The only generation of the quick backup's folder, as a folder to restore from.
+std::string OnlyGeneration(const std::string& earlier)
+{
+    Names generations = ListFolder(earlier);
+    return generations.size() == 1 ? earlier + generations[0] : "<none>";
+}
+
+}  // namespace
+
+// A copy damaged in place is named and nothing of the host changes: in the newest backup's
+// pictures, among its core files, and in the copy that a generation keeps of a replaced picture.
+TEST_F(RestoreTest, ADamagedCopyIsNamedAndNothingIsRestored)
+{
+    struct Case {
+        const char* copy;    // under the backup folder
+        const char* folder;  // what the box names, under the backup folder
+        bool fromGeneration;
+    };
+    const Case cases[] = {
+        {"Portraits\\1234.qpt", "Portraits", false},
+        {"biome.qvs", "", false},
+        {"Portraits\\1234.qpt", "Portraits", true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        std::string from = cwd / ("case " + std::to_string(++number));
+        WriteHostFiles("saved");
+        BackupToFolder(from.c_str());
+        WriteHostFiles("played on");
+        if (c.fromGeneration) {
+            BackupToFolder(from.c_str());  // the picture's first copy is kept in a generation
+            WriteHostFiles("played on and on");
+            from = OnlyGeneration(from + "\\Earlier backups\\");
+        }
+        ChangeOneByteInPlace(from + "\\" + c.copy);
+        std::vector<std::string> before = HostContents();
+        events.clear();
+
+        RestoreFromFolder(from.c_str());
+
+        std::string name = std::string(c.copy).substr(std::string(c.copy).rfind('\\') + 1);
+        std::string folder = c.folder[0] ? from + "\\" + c.folder : from;
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16",
+                          "box 16 Hollowkeep 0.2|The backup's copy of " + name + " in " + folder +
+                              " is damaged: its bytes are not those that were backed up.\nNothing was restored.",
+                          "beep 100"}),
+                  events);
+        EXPECT_EQ(before, HostContents());
+        EXPECT_TRUE(KeptFolders().empty());
+    }
+}
+
+// A backup leaves the copies it does not copy again with the checksums they had, and a restore of
+// sound copies goes on as ever; copies whose record was cut short are unchecked, not damaged.
+TEST_F(RestoreTest, ACutShortRecordOfChecksumsLeavesTheCopiesUnchecked)
+{
+    BackUpNow();
+    BackUpNow();
+    WriteHostFiles("played on");
+    RestoreFromFolder("AUTOSAVE");
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events);
+    EXPECT_EQ("saved", ReadFile(portraits / "1234.qpt"));
+
+    for (DWORD cut : {1u, 40u}) {
+        WriteHostFiles("played on");
+        std::string record = Backup("Hollowkeep checksums");
+        HANDLE file = CreateFileA(record.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        SetFilePointer(file, -static_cast<LONG>(cut), nullptr, FILE_END);
+        SetEndOfFile(file);
+        CloseHandle(file);
+        ChangeOneByteInPlace(Backup("Portraits\\1234.qpt"));
+        events.clear();
+        RestoreFromFolder("AUTOSAVE");
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 100"}), events) << cut;
+        EXPECT_EQ("Saved", ReadFile(portraits / "1234.qpt").substr(0, 5)) << cut;
+        ChangeOneByteInPlace(Backup("Portraits\\1234.qpt"));
     }
 }

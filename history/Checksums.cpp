@@ -1,0 +1,285 @@
+#include "Checksums.h"
+
+#include "Chain.h"
+#include "Layout.h"
+#include "fileops/FolderListing.h"
+#include "fileops/PathBuffer.h"
+#include "fileops/Progress.h"
+
+#include <cstdlib>
+#include <cstring>
+
+void ReadFolderChecksums(const char* prefix, GenerationRecord& sums)
+{
+    if (!ReadRecordFile(prefix, kChecksumsName, sums))
+        std::memset(&sums, 0, sizeof sums);
+}
+
+void CarryChecksum(RecordEntry& kept, const GenerationRecord& folderSums)
+{
+    const RecordEntry* before = FindRecordEntry(folderSums, kept.area, kept.name);
+    if (before && before->checksummed && SameCopyOf(*before, kept)) {
+        kept.checksum = before->checksum;
+        kept.checksummed = true;
+    }
+}
+
+// The area and name of a staged copy's path in the folder's layout; false for any other path.
+static bool PlaceInLayout(const char* prefix, const char* path, int& area, const char*& name)
+{
+    char areaDir[PathBufferSize];
+    for (area = LayoutAreaCount - 1; area >= 0; --area) {
+        size_t length = ComposeAreaDir(areaDir, prefix, area) ? std::strlen(areaDir) : 0;
+        if (length && std::strncmp(path, areaDir, length) == 0 && !std::strchr(path + length, '\\')) {
+            name = path + length;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A staged copy that its placement did not put in place left another copy at its name (or none):
+// only one that is in place with the staged bytes' size and last write takes the checksum.
+static bool PlacedEntry(const StagedSum& staged, int area, const char* name, RecordEntry& entry)
+{
+    WIN32_FILE_ATTRIBUTE_DATA placed;
+    if (!GetFileAttributesExA(staged.path, GetFileExInfoStandard, &placed) ||
+        placed.nFileSizeHigh != staged.sum.sizeHigh || placed.nFileSizeLow != staged.sum.sizeLow ||
+        CompareFileTime(&placed.ftLastWriteTime, &staged.sum.lastWrite) != 0)
+        return false;
+    std::memset(&entry, 0, sizeof entry);
+    if (!ComposeText(entry.name, sizeof entry.name, name, ""))
+        return false;
+    entry.kind = kOwnCopy;
+    entry.area = static_cast<LayoutArea>(area);
+    entry.sizeHigh = placed.nFileSizeHigh;
+    entry.sizeLow = placed.nFileSizeLow;
+    entry.lastWrite = placed.ftLastWriteTime;
+    entry.created = placed.ftCreationTime;
+    entry.checksum = staged.sum.crc;
+    entry.checksummed = true;
+    return true;
+}
+
+bool RecordChecksums(const char* prefix, const StagedSums& staged)
+{
+    GenerationRecord sums;
+    ReadFolderChecksums(prefix, sums);
+    if (staged.count == 0) {
+        ReleaseGenerationRecord(sums);
+        return true;
+    }
+    GenerationRecord before = sums;  // the sorted part, for lookups while new entries follow it
+    bool recorded = ReserveRecordEntries(sums, staged.count);
+    bool any = false;  // a staged copy that was discarded, not placed, changes nothing
+    for (size_t i = 0; i < staged.count && recorded; ++i) {
+        int area;
+        const char* name;
+        RecordEntry entry;
+        if (!PlaceInLayout(prefix, staged.sums[i].path, area, name) ||
+            !PlacedEntry(staged.sums[i], area, name, entry))
+            continue;
+        before.entries = sums.entries;
+        RecordEntry* earlier =
+            const_cast<RecordEntry*>(FindRecordEntry(before, static_cast<LayoutArea>(area), name));
+        // A copy made again with what it had (the core set of a repeat backup) changes no entry:
+        // the record is then not written again.
+        if (earlier && earlier->checksummed && earlier->checksum == entry.checksum && SameCopyOf(*earlier, entry))
+            continue;
+        if (earlier)
+            *earlier = entry;
+        else
+            sums.entries[sums.count++] = entry;
+        any = true;
+    }
+    recorded = recorded && (!any || WriteRecordFileInPlace(prefix, kChecksumsName, kNewChecksumsName, sums));
+    ReleaseGenerationRecord(sums);
+    return recorded;
+}
+
+// ---- Checking
+
+struct BookPage {
+    BookPage* next;
+    char holder[PathBufferSize];
+    GenerationRecord record;
+};
+
+struct ChecksumBook {
+    char prefix[PathBufferSize];
+    BookPage* pages;
+};
+
+ChecksumBook* OpenChecksumBook(const char* prefix)
+{
+    ChecksumBook* book = static_cast<ChecksumBook*>(std::calloc(1, sizeof(ChecksumBook)));
+    if (book && !ComposePath(book->prefix, prefix, "")) {
+        std::free(book);
+        return nullptr;
+    }
+    return book;
+}
+
+// The record that covers holder's copies, read once; null when no memory can be had.
+static const GenerationRecord* RecordOf(ChecksumBook* book, const char* holder)
+{
+    for (BookPage* page = book->pages; page; page = page->next) {
+        if (std::strcmp(page->holder, holder) == 0)
+            return &page->record;
+    }
+    BookPage* page = static_cast<BookPage*>(std::calloc(1, sizeof(BookPage)));
+    if (!page || !ComposePath(page->holder, holder, "")) {
+        std::free(page);
+        return nullptr;
+    }
+    if (std::strcmp(holder, book->prefix) == 0)
+        ReadFolderChecksums(holder, page->record);
+    else if (!ReadGenerationRecord(holder, page->record))
+        std::memset(&page->record, 0, sizeof page->record);
+    page->next = book->pages;
+    book->pages = page;
+    return &page->record;
+}
+
+CopyCheck CheckCopy(ChecksumBook* book, const char* holder, LayoutArea area, const WIN32_FIND_DATAA& copy)
+{
+    const GenerationRecord* record = book ? RecordOf(book, holder) : nullptr;
+    const RecordEntry* entry = record ? FindRecordEntry(*record, area, copy.cFileName) : nullptr;
+    if (!entry || !entry->checksummed || entry->kind != kOwnCopy || !EntryMatchesFile(*entry, copy))
+        return kCopyUnchecked;
+    char path[PathBufferSize];
+    FileSum sum;
+    // A copy that cannot be read fails as it is copied, and is told so.
+    if (!ComposePath(path, holder, LayoutAreaFolders[area], copy.cFileName) || !ReadFileSum(path, sum))
+        return kCopyUnchecked;
+    return sum.crc == entry->checksum ? kCopySound : kCopyDamaged;
+}
+
+void CloseChecksumBook(ChecksumBook* book)
+{
+    while (book && book->pages) {
+        BookPage* page = book->pages;
+        book->pages = page->next;
+        ReleaseGenerationRecord(page->record);
+        std::free(page);
+    }
+    std::free(book);
+}
+
+// ---- Checking every copy
+
+static void NoteDamaged(const char* path, CheckCount& count)
+{
+    if (count.damaged < kNamedDamagedCopies)
+        ComposeText(count.firstDamaged[count.damaged], PathBufferSize, path, "");
+    ++count.damaged;
+}
+
+// One copy against the entry that its record holds for it (or null). A copy without a checksum, or
+// whose entry is not of it, takes one into entry, which its caller then records. True when entry
+// was set so.
+static bool CheckOneCopy(const char* path, const WIN32_FIND_DATAA& copy, RecordEntry* entry, CheckCount& count)
+{
+    CountFileDone();
+    FileSum sum;
+    if (!ReadFileSum(path, sum))
+        return false;  // a copy that cannot be read is told by the restore that needs it
+    if (entry->checksummed && EntryMatchesFile(*entry, copy)) {
+        if (sum.crc == entry->checksum)
+            ++count.sound;
+        else
+            NoteDamaged(path, count);
+        return false;
+    }
+    SetEntryFile(*entry, copy);
+    entry->checksum = sum.crc;
+    entry->checksummed = true;
+    ++count.newlyRecorded;
+    ++count.sound;
+    return true;
+}
+
+// The history's own files and anything Hollowkeep names so are no copies.
+static bool IsCopyName(const char* name)
+{
+    return std::strncmp(name, "Hollowkeep ", 11) != 0;
+}
+
+// The newest backup: every file of its three areas, against the folder's record.
+static void CheckNewestCopies(const char* prefix, CheckCount& count)
+{
+    GenerationRecord sums;
+    ReadFolderChecksums(prefix, sums);
+    bool changed = false;
+    char areaDir[PathBufferSize], path[PathBufferSize];
+    GenerationRecord before = sums;  // the sorted part, for lookups while new entries follow it
+    for (int area = 0; area < LayoutAreaCount && !StopAsked(); ++area) {
+        FolderListing* listing = ComposeAreaDir(areaDir, prefix, area) ? ReadFolderListing(areaDir) : nullptr;
+        size_t listed = ListedFileCount(listing);
+        CountFilesToGo(static_cast<LONG>(listed));
+        bool room = ReserveRecordEntries(sums, listed);
+        WIN32_FIND_DATAA copy;
+        for (size_t i = 0; i < listed && room && !StopAsked(); ++i) {
+            ListedFileAt(listing, i, copy);
+            if (!IsCopyName(copy.cFileName) || !ComposePath(path, areaDir, copy.cFileName))
+                continue;
+            before.entries = sums.entries;
+            RecordEntry* entry = const_cast<RecordEntry*>(
+                FindRecordEntry(before, static_cast<LayoutArea>(area), copy.cFileName));
+            RecordEntry added;
+            std::memset(&added, 0, sizeof added);
+            bool took = CheckOneCopy(path, copy, entry ? entry : &added, count);
+            if (took && !entry && ComposeText(added.name, sizeof added.name, copy.cFileName, "")) {
+                added.kind = kOwnCopy;
+                added.area = static_cast<LayoutArea>(area);
+                sums.entries[sums.count++] = added;
+            }
+            changed = changed || took;
+        }
+        ReleaseFolderListing(listing);
+    }
+    if (changed)
+        WriteRecordFileInPlace(prefix, kChecksumsName, kNewChecksumsName, sums);
+    ReleaseGenerationRecord(sums);
+}
+
+// One whole generation: the copies its record lists as its own.
+static void CheckGenerationCopies(const char* generation, CheckCount& count)
+{
+    GenerationRecord record;
+    if (!ReadGenerationRecord(generation, record))
+        return;
+    CountFilesToGo(static_cast<LONG>(record.count));
+    bool changed = false;
+    char path[PathBufferSize];
+    WIN32_FIND_DATAA copy;
+    for (size_t i = 0; i < record.count && !StopAsked(); ++i) {
+        RecordEntry& entry = record.entries[i];
+        if (entry.kind != kOwnCopy) {
+            CountFileDone();
+            continue;
+        }
+        // A copy missing or changed by hand is what the restore's chain check tells.
+        if (!ComposePath(path, generation, LayoutAreaFolders[entry.area], entry.name) || !FindOneFile(path, copy) ||
+            !EntryMatchesFile(entry, copy)) {
+            CountFileDone();
+            continue;
+        }
+        changed = CheckOneCopy(path, copy, &entry, count) || changed;
+    }
+    if (changed)
+        WriteGenerationRecord(generation, record);
+    ReleaseGenerationRecord(record);
+}
+
+void CheckBackupFolder(const char* prefix, CheckCount& count)
+{
+    CheckNewestCopies(prefix, count);
+    ChainLink* links = nullptr;
+    size_t linkCount = 0;
+    if (!ReadGenerationChain(prefix, &links, &linkCount))
+        return;
+    for (size_t i = 0; i < linkCount && !StopAsked(); ++i)
+        CheckGenerationCopies(links[i].prefix, count);
+    std::free(links);
+}

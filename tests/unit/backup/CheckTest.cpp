@@ -1,0 +1,77 @@
+#include "FeedbackRecorder.h"
+#include "backup/Backup.h"
+#include "backup/Check.h"
+#include "host/HostFiles.h"
+
+#include <string>
+
+class CheckTest : public OperationTest {
+protected:
+    void SetUp() override
+    {
+        OperationTest::SetUp();
+        WriteHostFiles("saved");
+        BackupToFolder("AUTOSAVE");
+        WriteHostFiles("played on");  // every copy replaced: the first ones kept in a generation
+        BackupToFolder("AUTOSAVE");
+        events.clear();
+    }
+
+    CheckCount Check()
+    {
+        static const char* const folders[] = {"AUTOSAVE"};
+        CheckJob job = {};
+        EXPECT_TRUE(BeginCheck(job, folders, 1));
+        RunCheck(job);
+        EndCheck(job);
+        EXPECT_FALSE(job.stopped);
+        return job.count;
+    }
+
+    std::string Generation() const
+    {
+        std::vector<std::string> generations = ListFolder(Backup("Earlier backups\\"));
+        return generations.size() == 1 ? Backup("Earlier backups\\" + generations[0] + "\\") : "<none>";
+    }
+};
+
+// Seven copies in the newest backup (four core files, an album, a picture, a lineage file), and
+// the seven that the second backup replaced, kept in its generation.
+TEST_F(CheckTest, AllSoundCopiesAreCountedAndNoneNamed)
+{
+    CheckCount count = Check();
+    EXPECT_EQ(14, count.sound);
+    EXPECT_EQ(0, count.damaged);
+    EXPECT_EQ(0, count.newlyRecorded);
+    EXPECT_EQ((Events{"beep 100", "beep 100"}), events);
+}
+
+TEST_F(CheckTest, NamesADamagedCopyInTheNewestBackupAndOneInAnEarlierBackupAndChangesNoCopy)
+{
+    ChangeOneByteInPlace(Backup("Portraits\\1234.qpt"));
+    ChangeOneByteInPlace(Generation() + "biome.qvs");
+    CheckCount count = Check();
+    EXPECT_EQ(12, count.sound);
+    ASSERT_EQ(2, count.damaged);
+    EXPECT_STREQ(Backup("Portraits\\1234.qpt").c_str(), count.firstDamaged[0]);
+    EXPECT_STREQ((Generation() + "biome.qvs").c_str(), count.firstDamaged[1]);
+    EXPECT_EQ("Played on", ReadFile(Backup("Portraits\\1234.qpt")));
+    EXPECT_EQ("Saved", ReadFile(Generation() + "biome.qvs"));
+    // Found again: the check recorded nothing over them.
+    EXPECT_EQ(2, Check().damaged);
+}
+
+// Copies made before checksums, or whose record was lost: one is recorded for each, and the next
+// check finds them sound.
+TEST_F(CheckTest, CopiesWithoutAChecksumGetOneRecorded)
+{
+    ASSERT_TRUE(DeleteFileA(Backup("Hollowkeep checksums").c_str()));
+    CheckCount count = Check();
+    EXPECT_EQ(14, count.sound);
+    EXPECT_EQ(7, count.newlyRecorded);
+    count = Check();
+    EXPECT_EQ(14, count.sound);
+    EXPECT_EQ(0, count.newlyRecorded);
+    ChangeOneByteInPlace(Backup("Lineage\\0001.qln"));
+    EXPECT_EQ(1, Check().damaged);
+}
