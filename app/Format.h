@@ -1,5 +1,5 @@
-// How the tray writes what it tells: the time of day, when a backup was taken, sizes (counts are
-// written by fileops/PathBuffer's FormatGroupedCount, as every box writes them).
+// How the tray writes what it tells: the time of day, when a backup's data was saved, sizes (counts
+// are written by fileops/PathBuffer's FormatGroupedCount, as every box writes them).
 #pragma once
 #include "fileops/Stamp.h"
 

@@ -56,9 +56,12 @@ static void BackupHostArea(const HostArea& area, const char* destination, const 
 {
     if (area.listed)
         UpdateListedFiles(area.listing, area.dir, destination, keeping);
-    else if (area.dir && ComposePath(source, area.dir, area.pattern))
-        area.accept ? UpdateMatchingFilesFiltered(source, destination, area.accept, keeping)
-                    : UpdateMatchingFiles(source, destination, keeping);
+    else if (!area.dir || !ComposePath(source, area.dir, area.pattern))
+        return;
+    else if (area.accept)
+        UpdateMatchingFilesFiltered(source, destination, area.accept, keeping);
+    else
+        UpdateMatchingFiles(source, destination, keeping);
 }
 
 // The digit-named entries, into a subfolder of the backup folder.
