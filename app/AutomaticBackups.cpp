@@ -3,11 +3,13 @@
 #include "AutomaticFolder.h"
 #include "ProtectionTip.h"
 #include "Resource.h"
+#include "SecondPlace.h"
 #include "Shell.h"
 #include "TrayIcon.h"
 #include "Work.h"
 #include "backup/Backup.h"
 #include "backup/SaveWatch.h"
+#include "fileops/FolderName.h"
 #include "fileops/PathBuffer.h"
 #include "history/Catalogue.h"
 #include "settings/UserSettings.h"
@@ -49,6 +51,7 @@ static void EndAutomaticBackup(Job& job)
 {
     TellOutcome(EndQuietBackup(job.backup), job.backup.tally.firstFailureError);
     FreeJob(&job);
+    AfterAutomaticBackup();
 }
 
 // The same backup as Quick Backup's, into the automatic folder, without a sound or a box; it
@@ -88,15 +91,9 @@ void WatchForSaves()
 
 bool InAutomaticFolder(const char* folder)
 {
-    char automatic[PathBufferSize], chosen[PathBufferSize];
-    char* name;
-    DWORD length = GetFullPathNameA(AutomaticFolder, sizeof automatic, automatic, &name);
-    DWORD chosenLength = GetFullPathNameA(folder, sizeof chosen, chosen, &name);
-    if (!length || length >= sizeof automatic || !chosenLength || chosenLength >= sizeof chosen ||
-        chosenLength < length)
-        return false;
-    chosen[length] = chosen[length] == '\\' ? '\0' : chosen[length];
-    return lstrcmpiA(automatic, chosen) == 0;
+    char second[PathBufferSize];
+    return FolderIsWithin(folder, AutomaticFolder) ||
+           (SecondAutomaticFolder(second) && FolderIsWithin(folder, second));
 }
 
 // Off, nothing is watched: no timer, no reads.

@@ -12,5 +12,5 @@ void ToggleAutomaticBackups(HMENU popupMenu);
 // save waits while other work runs or is waited for, or while the user is asked about restoring an
 // automatic backup; then the tip says so.
 void WatchForSaves();
-// True for the automatic folder and every folder inside it.
+// True for the automatic folders (the first place's and the second's) and every folder inside them.
 bool InAutomaticFolder(const char* folder);

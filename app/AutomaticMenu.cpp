@@ -2,7 +2,9 @@
 
 #include "AutomaticFolder.h"
 #include "Format.h"
+#include "ProtectionTip.h"
 #include "Resource.h"
+#include "SecondPlace.h"
 #include "TrayIcon.h"
 #include "history/Catalogue.h"
 
@@ -32,24 +34,56 @@ void ComposeHistoryLine(const HistorySize& history, const ULONGLONG* freeBytes, 
 }
 
 // Read from the records and the volume: the menu opens without reading a copy.
-static void InsertHistoryLine(HMENU menu)
+static void InsertHistoryLine(HMENU menu, const char* folder)
 {
+    char prefix[PathBufferSize];
+    if (!ComposePath(prefix, folder, "\\"))
+        return;
     HistorySize history;
-    MeasureHistory(AutomaticPrefix, history);
+    MeasureHistory(prefix, history);
     ULONGLONG freeBytes;
-    bool freeKnown = ReadFreeBytes(AutomaticPrefix, freeBytes);
+    bool freeKnown = ReadFreeBytes(prefix, freeBytes);
     char line[TrayTipSize];
     ComposeHistoryLine(history, freeKnown ? &freeBytes : nullptr, line, sizeof line);
     InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_HISTORY, line);
 }
 
+// Below the history's line (or the line that says there is none), while a second place is chosen.
+static void InsertSecondCopyLine(HMENU menu, int position)
+{
+    char line[TrayTipSize];
+    if (ComposeSecondCopyLine(line, sizeof line))
+        InsertMenuA(menu, position, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_SECOND_COPY_LINE, line);
+}
+
+// Up to max of the newest backups of the listed folder, into listed; returns how many.
+static int ListAutomaticBackups(char folder[PathBufferSize], ListedBackup listed[], int max)
+{
+    int count = ListBackups(AutomaticFolder, listed, max);
+    if (count == 0 && SecondAutomaticFolder(folder)) {
+        count = ListBackups(folder, listed, max);
+        if (count > 0)
+            return count;
+    }
+    ComposePath(folder, AutomaticFolder, "");
+    return count;
+}
+
+void ListedAutomaticFolder(char folder[PathBufferSize])
+{
+    ListedBackup newest;
+    ListAutomaticBackups(folder, &newest, 1);
+}
+
 void FillAutomaticMenu(HMENU menu, bool workRuns)
 {
     DeleteMenu(menu, IDM_AUTOMATIC_HISTORY, MF_BYCOMMAND);
+    DeleteMenu(menu, IDM_SECOND_COPY_LINE, MF_BYCOMMAND);
     for (UINT id = IDM_AUTOMATIC_BACKUP; id <= IDM_AUTOMATIC_BACKUP_LAST; ++id)
         DeleteMenu(menu, id, MF_BYCOMMAND);
     UINT restoring = workRuns ? MF_GRAYED : MF_ENABLED;
-    shownCount = ListBackups(AutomaticFolder, shownBackups, kShownBackupCount);
+    char folder[PathBufferSize];
+    shownCount = ListAutomaticBackups(folder, shownBackups, kShownBackupCount);
     for (int k = 0; k < shownCount; ++k) {
         char when[WhenSize], label[WhenSize + 8];
         ComposeWhen(shownBackups[k].saved, 0, when);
@@ -59,14 +93,16 @@ void FillAutomaticMenu(HMENU menu, bool workRuns)
     if (shownCount == 0)
         InsertMenuA(menu, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, IDM_AUTOMATIC_BACKUP, kNoAutomaticBackup);
     else
-        InsertHistoryLine(menu);
+        InsertHistoryLine(menu, folder);
+    InsertSecondCopyLine(menu, 1);
     EnableMenuItem(menu, IDM_EARLIER_AUTOMATIC, MF_BYCOMMAND | restoring);
 }
 
 // Copied out: the menu may be opened again, and filled anew, while the restore asks.
 bool AutomaticBackupFolder(int k, bool chosenInMenu, char folder[PathBufferSize])
 {
+    char listed[PathBufferSize];
     if (!chosenInMenu)
-        shownCount = ListBackups(AutomaticFolder, shownBackups, k + 1);
+        shownCount = ListAutomaticBackups(listed, shownBackups, k + 1);
     return k < shownCount && ComposePath(folder, shownBackups[k].folder, "");
 }

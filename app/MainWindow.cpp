@@ -7,6 +7,7 @@
 #include "FolderChooser.h"
 #include "ProtectionTip.h"
 #include "Resource.h"
+#include "SecondPlace.h"
 #include "StartupShortcut.h"
 #include "TrayIcon.h"
 #include "Work.h"
@@ -18,9 +19,8 @@
 #include "restore/Restore.h"
 
 
-static const char kBackupFolder[] = "AUTOSAVE";
 // What "Check Backups" reads, each with its earlier backups.
-static const char* const kCheckedFolders[] = {kBackupFolder, AutomaticFolder};
+static const char* checkedFolders[] = {QuickBackupFolder, AutomaticFolder, nullptr};  // and the second place's
 static const char kBackupAsTitle[] = "Choose the folder to back up Quorvane's saved data into.";
 static const char kRestoreFromTitle[] = "Choose the backup folder to restore Quorvane's saved data from.";
 static const char kEarlierAutomaticTitle[] =
@@ -133,6 +133,7 @@ static void OnCreate(HWND window)
     mainWindow = window;
     // Before the icon is added, so that its first tip already tells whether backups are on.
     StartAutomaticBackups(popupMenu);
+    StartSecondPlace(popupMenu);
     trayIcon->AddOrModify();
 }
 
@@ -187,10 +188,9 @@ static void BackupAs()
         RunBackup(folder);
 }
 
-static void RestoreFrom(const char* title, const char* rootFolder)
+static void RestoreFrom(const char* title, const char* rootFolder, bool aboutAutomatic)
 {
     char folder[PathBufferSize];
-    bool aboutAutomatic = rootFolder == EarlierAutomaticFolder;
     work.askingAboutAutomatic += aboutAutomatic ? 1 : 0;
     bool chosen = !restoreInProgress && ChooseUsableFolder(title, rootFolder, kRestoreFrom, folder);
     work.askingAboutAutomatic -= aboutAutomatic ? 1 : 0;
@@ -209,6 +209,23 @@ static void RestoreAutomaticBackup(int k)
         RunRestore(folder);
 }
 
+// Rooted at the earlier backups of the folder the submenu lists.
+static void RestoreEarlierAutomatic()
+{
+    char root[PathBufferSize];
+    ListedAutomaticFolder(root);
+    if (AppendText(root, sizeof root, EarlierBackupsSubfolder))
+        RestoreFrom(kEarlierAutomaticTitle, root, true);
+}
+
+static void CheckBackups()
+{
+    static char second[PathBufferSize];
+    int count = sizeof checkedFolders / sizeof checkedFolders[0];
+    checkedFolders[count - 1] = SecondAutomaticFolder(second) ? second : nullptr;
+    RunCheckBackups(checkedFolders, checkedFolders[count - 1] ? count : count - 1);
+}
+
 static void RunCommand(WORD id)
 {
     if (id >= IDM_AUTOMATIC_BACKUP && id <= IDM_AUTOMATIC_BACKUP_LAST) {
@@ -217,19 +234,22 @@ static void RunCommand(WORD id)
     }
     switch (id) {
     case IDM_QUICK_BACKUP:
-        RunBackup(kBackupFolder);
+        RunBackup(QuickBackupFolder);
         break;
     case IDM_QUICK_RESTORE:
-        RunRestore(kBackupFolder);
+        RunRestore(QuickBackupFolder);
         break;
     case IDM_BACKUP_AS:
         BackupAs();
         break;
     case IDM_RESTORE_FROM:
-        RestoreFrom(kRestoreFromTitle, nullptr);
+        RestoreFrom(kRestoreFromTitle, nullptr, false);
         break;
     case IDM_EARLIER_AUTOMATIC:
-        RestoreFrom(kEarlierAutomaticTitle, EarlierAutomaticFolder);
+        RestoreEarlierAutomatic();
+        break;
+    case IDM_SECOND_PLACE:
+        ChooseSecondPlace(popupMenu);
         break;
     case IDM_BACK_UP_EACH_SAVE:
         ToggleAutomaticBackups(popupMenu);
@@ -238,7 +258,7 @@ static void RunCommand(WORD id)
         ToggleStartWithWindows();
         break;
     case IDM_CHECK_BACKUPS:
-        RunCheckBackups(kCheckedFolders, sizeof kCheckedFolders / sizeof kCheckedFolders[0]);
+        CheckBackups();
         break;
     }
 }
@@ -339,7 +359,7 @@ static void OnTrayNotify(HWND window, LPARAM mouseMessage)
     switch (mouseMessage) {
     case WM_LBUTTONDOWN:
         if (!FolderChooserOpen() && !WorkBusy())
-            RunBackup(kBackupFolder);
+            RunBackup(QuickBackupFolder);
         break;
     case WM_RBUTTONDOWN:
         ShowPopupMenu(window);
@@ -369,6 +389,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == WatchTimerId)
             WatchForSaves();
+        else if (wParam == SecondPlaceTimerId)
+            BringSecondPlaceUpToDate();
         else if (wParam == ProgressTimerId)
             OnProgressTimer();
         return 0;

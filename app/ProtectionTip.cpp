@@ -22,6 +22,22 @@ static const char kPausedBalloon[] =
     "The disk of \"Automatic backups\" is almost full, even without the earlier automatic backups: Quorvane's "
     "last save is not backed up, so that Quorvane keeps room for its own saves. Hollowkeep backs it up as soon as "
     "there is room.";
+static const char kSecondCopyTip[] = "Second copy: ";
+static const char kSecondCopyNoneYet[] = "none yet";
+static const char kSecondMissingTip[] = "Second copy missing since ";
+static const char kSecondFailingTip[] = "Second copy failing since ";
+static const char kSecondPausedTip[] = "Second copy paused: disk almost full";
+static const char kSecondMissingTitle[] = "The second copy is missing";
+static const char kSecondMissingBalloon[] =
+    "The folder chosen as the second place of the automatic backups is not there. Hollowkeep brings it up to "
+    "date within a minute of its return, and writes nowhere else meanwhile.";
+static const char kSecondFailingTitle[] = "The second copy is failing";
+static const char kSecondFailingBalloon[] =
+    "Hollowkeep could not bring the second copy of the automatic backups up to date: ";
+static const char kSecondPausedTitle[] = "The second copy is paused";
+static const char kSecondPausedBalloon[] =
+    "The disk of the second place is almost full, even without its earlier backups. The automatic backups go "
+    "on in the first place, and the second copy is brought up to date as soon as there is room.";
 
 enum ProtectionState {
     kProtectionOff,
@@ -31,6 +47,7 @@ enum ProtectionState {
     kProtectionPaused,
     kProtectionWaiting,
     kProtectionStopped,
+    kProtectionSecondCopy,  // the second copy is not up to date
 };
 
 static bool on = true;                   // the user's setting
@@ -40,6 +57,35 @@ static char failingReason[FailureReasonSize];  // why the last one failed
 static bool paused = false;              // the last one found no room above the floor of free space
 static bool waitingForAnswer = false;    // a due save waits while the user is asked about restoring
 static bool stopped = false;             // the user stopped the backup of the last save
+static SecondCopyState second = kNoSecondCopy;
+static char secondFolder[PathBufferSize];      // the second place's backup folder
+static char secondSince[ClockSize];            // when it went missing or began to fail
+static char secondReason[FailureReasonSize];   // why it fails
+
+static void ComposeSecondCopyText(char* text, size_t size)
+{
+    FILETIME saved;
+    char when[WhenSize];
+    switch (second) {
+    case kSecondCopyMissing:
+        ComposeText(text, size, kSecondMissingTip, secondSince);
+        break;
+    case kSecondCopyFailing:
+        ComposeText(text, size, kSecondFailingTip, secondSince, ": ");
+        AppendText(text, size, secondReason);
+        break;
+    case kSecondCopyPaused:
+        ComposeText(text, size, kSecondPausedTip, "");
+        break;
+    default:
+        if (ComposedBackupSaved(secondFolder, saved))
+            ComposeShortWhen(saved, when);
+        else
+            ComposeText(when, sizeof when, kSecondCopyNoneYet, "");
+        ComposeText(text, size, kSecondCopyTip, when);
+        break;
+    }
+}
 
 // A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
 // so that a tip cut to the record loses only its end.
@@ -71,6 +117,9 @@ static void ComposeProtectionTip(ProtectionState state, const FILETIME& saved, c
     case kProtectionStopped:
         ComposeText(tip, TrayTipSize, AppTitle, kStoppedTip);
         break;
+    case kProtectionSecondCopy:
+        ComposeSecondCopyText(tip, TrayTipSize);
+        break;
     }
 }
 
@@ -88,6 +137,8 @@ void ShowProtection()
         state = kProtectionPaused;
     else if (stopped)
         state = kProtectionStopped;
+    else if (second != kNoSecondCopy && second != kSecondCopyCurrent)
+        state = kProtectionSecondCopy;
     else if (ComposedBackupSaved(AutomaticFolder, saved))
         state = kProtectionOnLast;
     char tip[TrayTipSize];
@@ -160,4 +211,34 @@ void TellWaitingForAnswer(bool waiting)
 bool WaitingForAnswer()
 {
     return waitingForAnswer;
+}
+
+void TellSecondCopy(SecondCopyState state, const char* folder, DWORD error)
+{
+    bool changed = state != second;
+    if (changed && (state == kSecondCopyMissing || state == kSecondCopyFailing))
+        ComposeClock(secondSince);
+    if (state == kSecondCopyFailing)
+        ComposeFailureReason(error, secondReason);
+    second = state;
+    if (!ComposePath(secondFolder, folder, ""))
+        secondFolder[0] = '\0';
+    ShowProtection();
+    if (!changed)
+        return;
+    char balloon[2 * TrayTipSize];
+    if (state == kSecondCopyMissing)
+        trayIcon->ShowBalloon(kSecondMissingTitle, kSecondMissingBalloon);
+    else if (state == kSecondCopyFailing && ComposeText(balloon, sizeof balloon, kSecondFailingBalloon, secondReason, kFailingBalloonEnd))
+        trayIcon->ShowBalloon(kSecondFailingTitle, balloon);
+    else if (state == kSecondCopyPaused)
+        trayIcon->ShowBalloon(kSecondPausedTitle, kSecondPausedBalloon);
+}
+
+bool ComposeSecondCopyLine(char* line, size_t size)
+{
+    if (second == kNoSecondCopy)
+        return false;
+    ComposeSecondCopyText(line, size);
+    return true;
 }

@@ -16,3 +16,19 @@ void TellWaitingForAnswer(bool waiting);
 bool WaitingForAnswer();
 // The tip as the state is now: at the start, and whenever the state may have changed.
 void ShowProtection();
+
+// The second copy of the automatic backups, as the tip and the submenu tell it while it is not
+// up to date: named by when its newest backup's data was saved; missing, failing or paused since
+// when. Each change into missing, failing or paused is also told once by a balloon.
+enum SecondCopyState {
+    kNoSecondCopy,       // no second place is chosen
+    kSecondCopyCurrent,  // it holds the first place's newest backup
+    kSecondCopyBehind,   // it is there, and brought up to date as soon as nothing else runs
+    kSecondCopyMissing,  // the chosen folder is not there
+    kSecondCopyFailing,
+    kSecondCopyPaused,   // its disk is almost full, even without its earlier backups
+};
+// folder is the second place's backup folder; error the system's code of a failure.
+void TellSecondCopy(SecondCopyState state, const char* folder, DWORD error);
+// The submenu's grayed line: "Second copy: 3:02 PM"; false when no second place is chosen.
+bool ComposeSecondCopyLine(char* line, size_t size);

@@ -11,6 +11,8 @@
 #define IDM_AUTOMATIC_BACKUP_LAST 319
 #define IDM_EARLIER_AUTOMATIC 320
 #define IDM_AUTOMATIC_HISTORY 321  // the grayed line of what the automatic backups hold
+#define IDM_SECOND_COPY_LINE 322   // the grayed line of the second copy
+#define IDM_SECOND_PLACE 340
 #define IDM_START_WITH_WINDOWS 330
 #define IDM_CHECK_BACKUPS 350
 // Put first in the menu only while an operation copies.

@@ -93,6 +93,9 @@ struct BackupRun {
     FolderBefore found;   // for a folder that held no backup
     bool paused;          // a quiet run found no room above the floor
     ULONGLONG floor;      // of a quiet run: the free space it leaves on the folder's disk
+    const char* home;     // where the core set and the albums come from: the host's folder, or a backup's top
+    const char* source;   // the backup folder whose copies are backed up, or null for the host
+    char sourceAreas[LayoutAreaCount][PathBufferSize];
     HostArea pictures, lineage, albums;
     StagedSums sums;      // the checksums of the copies it stages, for the folder's record
 };
@@ -152,6 +155,17 @@ static void UndoBackup(BackupRun& run)
         TakeAwayFirstBackup(run);
 }
 
+// A backup of another backup folder's copies counts only when every copy it staged was sound: a
+// damaged one is noted as the failure, and the backup undone.
+static bool FromSoundCopies(const BackupRun& run, char* damaged)
+{
+    if (!run.source || StagedFromSoundCopies(run.source, run.prefix, run.sums, damaged))
+        return true;
+    SetLastError(ERROR_CRC);
+    NoteCopyFailure(damaged);
+    return false;
+}
+
 // Where the new generation keeps what an area's copies replace: none when the folder held no
 // backup, so that nothing there is kept.
 static const Keeping* KeepingOf(const NewGeneration& generation, LayoutArea area)
@@ -164,11 +178,11 @@ static const Keeping* KeepingOf(const NewGeneration& generation, LayoutArea area
 static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
 {
     FILETIME created[CoreFileCount];
-    int failed = StageFileSet(homeDir, run.prefix, CoreFiles, CoreFileCount, created, source);
+    int failed = StageFileSet(run.home, run.prefix, CoreFiles, CoreFileCount, created, source);
     if (failed == CoreFileCount && run.untorn) {
         afterCoreSetStaged();
         CoreSetStamp after;
-        ReadCoreSetStamp(homeDir, after);
+        ReadCoreSetStamp(run.home, after);
         run.torn = !after.whole || !SameCoreSetStamp(run.before, after);
     }
     if (failed == CoreFileCount && (run.torn || Stopped(run))) {
@@ -231,7 +245,7 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     // Quietly, a core set that is not whole is a save under way, as one that changes is: no
     // backup, and nothing to tell.
     if (run.untorn) {
-        ReadCoreSetStamp(homeDir, run.before);
+        ReadCoreSetStamp(run.home, run.before);
         if (!run.before.whole) {
             run.torn = true;
             return nullptr;
@@ -252,7 +266,7 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     BackupDigitNamedFiles(run.lineage, run.prefix, kLineageSubfolder, KeepingOf(run.generation, kLineageArea),
                           source, destination);
     const char* failedCoreFile = Stopped(run) ? nullptr : BackupCoreFilesAndAlbums(run, source);
-    bool undone = run.torn || Stopped(run);
+    bool undone = run.torn || Stopped(run) || !FromSoundCopies(run, source);
     if (undone)
         UndoBackup(run);
     ForgetFolderBefore(run);
@@ -289,13 +303,27 @@ static bool MakeBackupFolder(BackupRun& run, const char* folder)
     return false;
 }
 
+// The host's folders, or the areas of the backup folder whose copies are backed up (a folder that
+// does not fit leaves its area without files).
+static void PrepareSource(BackupRun& run, const BackupJob& job)
+{
+    const char* dirs[LayoutAreaCount] = {homeDir, portraitDir, lineageDir};
+    if (job.source[0]) {
+        run.source = job.source;
+        for (int area = 0; area < LayoutAreaCount; ++area)
+            dirs[area] = ComposeAreaDir(run.sourceAreas[area], job.source, area) ? run.sourceAreas[area] : nullptr;
+    }
+    run.home = dirs[kTopArea];
+    run.pictures = {dirs[kPictureArea], kPicturePattern, StartsWithDigit, nullptr, false};
+    run.lineage = {dirs[kLineageArea], kLineagePattern, StartsWithDigit, nullptr, false};
+    run.albums = {dirs[kTopArea], kAlbumPattern, nullptr, nullptr, false};
+}
+
 static void PrepareRun(BackupRun& run, const BackupJob& job, bool untorn)
 {
     std::memset(&run, 0, sizeof run);
     run.untorn = untorn;
-    run.pictures = {portraitDir, kPicturePattern, StartsWithDigit, nullptr, false};
-    run.lineage = {lineageDir, kLineagePattern, StartsWithDigit, nullptr, false};
-    run.albums = {homeDir, kAlbumPattern, nullptr, nullptr, false};
+    PrepareSource(run, job);
     run.prefix = job.folder[0] && ComposePath(job.buffers[2], job.folder, "\\") ? job.buffers[2] : nullptr;
 }
 
@@ -394,6 +422,11 @@ void BackupToFolder(const char* folder)
 
 bool BeginQuietBackup(BackupJob& job, const char* folder, QuietBackupOutcome& outcome)
 {
+    return BeginQuietBackupFrom(job, "", folder, outcome);
+}
+
+bool BeginQuietBackupFrom(BackupJob& job, const char* source, const char* folder, QuietBackupOutcome& outcome)
+{
     outcome = kQuietBackupBusy;
     if (!TakePathBuffers(job.buffers)) {
         ResetTally(job.tally);
@@ -405,6 +438,10 @@ bool BeginQuietBackup(BackupJob& job, const char* folder, QuietBackupOutcome& ou
         ReleasePathBuffers(job.buffers);
         return false;
     }
+    // A source that does not fit leaves the job without a folder: its copying fails at once, and
+    // never takes the host's files for the backup's.
+    if (!ComposePath(job.source, source, ""))
+        job.folder[0] = '\0';
     return true;
 }
 

@@ -12,6 +12,7 @@ extern int backupInProgress;  // guards against a second backup from inside the 
 // gets back. Its tally is its own, reset once it holds the lock.
 struct BackupJob {
     char folder[PathBufferSize];
+    char source[PathBufferSize];  // a backup folder's prefix whose newest copies are backed up, or "" for the host's
     char* buffers[WorkBufferCount];
     HANDLE lock;
     Tally tally;
@@ -50,6 +51,10 @@ enum QuietBackupOutcome {
 QuietBackupOutcome BackupQuietly(const char* folder, DWORD* error = nullptr);
 // The same in three parts, as BeginBackup's; false, with the outcome, when nothing is copied.
 bool BeginQuietBackup(BackupJob& job, const char* folder, QuietBackupOutcome& outcome);
+// The same from the newest copies of another backup folder (a prefix) instead of the host's files:
+// a second copy of a backup. A copy whose bytes are not those its checksum was recorded for undoes
+// the backup, so that damage in one folder never spreads to the other; it is the failure noted.
+bool BeginQuietBackupFrom(BackupJob& job, const char* source, const char* folder, QuietBackupOutcome& outcome);
 void CopyQuietBackup(BackupJob& job);
 QuietBackupOutcome EndQuietBackup(BackupJob& job);
 

@@ -97,6 +97,33 @@ bool RecordChecksums(const char* prefix, const StagedSums& staged)
     return recorded;
 }
 
+// The staged copy's source, as the source's record stands for it: the same size and last write.
+static bool StagedFromDamagedCopy(const GenerationRecord& sourceSums, const char* source, int area, const char* name,
+                                  DWORD crc, char path[PathBufferSize])
+{
+    const RecordEntry* entry = FindRecordEntry(sourceSums, static_cast<LayoutArea>(area), name);
+    WIN32_FIND_DATAA copy;
+    return entry && entry->checksummed && entry->checksum != crc &&
+           ComposePath(path, source, LayoutAreaFolders[area], name) && FindOneFile(path, copy) &&
+           EntryMatchesFile(*entry, copy);
+}
+
+bool StagedFromSoundCopies(const char* source, const char* prefix, const StagedSums& staged,
+                           char damaged[PathBufferSize])
+{
+    GenerationRecord sourceSums;
+    ReadFolderChecksums(source, sourceSums);
+    bool sound = true;
+    for (size_t i = 0; i < staged.count && sound; ++i) {
+        int area;
+        const char* name;
+        sound = !PlaceInLayout(prefix, staged.sums[i].path, area, name) ||
+                !StagedFromDamagedCopy(sourceSums, source, area, name, staged.sums[i].sum.crc, damaged);
+    }
+    ReleaseGenerationRecord(sourceSums);
+    return sound;
+}
+
 // ---- Checking
 
 struct BookPage {

@@ -14,6 +14,11 @@
 // areas, over those the folder held before; the copies it left as they are keep theirs. False when
 // the record cannot be written: the copies are then unchecked.
 bool RecordChecksums(const char* prefix, const StagedSums& staged);
+// A backup made from another backup folder's newest copies (source, a prefix) staged them into
+// prefix: false, with the first damaged source copy's path, when the bytes staged from a copy are
+// not those its source's record holds for it as it is now. A copy without a checksum counts as sound.
+bool StagedFromSoundCopies(const char* source, const char* prefix, const StagedSums& staged,
+                           char damaged[PathBufferSize]);
 // The folder's record of its newest copies' checksums; an empty record when it has none.
 void ReadFolderChecksums(const char* prefix, GenerationRecord& sums);
 // A kept copy takes the checksum that the folder's record held for it, when it is that copy.

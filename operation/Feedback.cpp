@@ -109,6 +109,12 @@ void ComposeFailureReason(DWORD error, char reason[FailureReasonSize])
     case ERROR_PATH_NOT_FOUND:
         text = "a file missing";
         break;
+    case ERROR_CRC:
+        text = "a damaged copy";
+        break;
+    case ERROR_DIRECTORY:
+        text = "not a folder";
+        break;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         text = "out of memory";

@@ -33,6 +33,6 @@ void ReportFolderNotMade(const Tally& tally);
 
 // Why a file or folder failed, as the user can act on it and as the box, the tip and the balloon
 // all say it: "folder not writable", "disk full", "a file in use", "a file missing", "out of
-// memory", or "error <code>". Short enough for the tip's smallest record.
+// memory", "a damaged copy", "not a folder", or "error <code>". Short enough for the tip's smallest record.
 const size_t FailureReasonSize = 24;
 void ComposeFailureReason(DWORD error, char reason[FailureReasonSize]);
