@@ -28,6 +28,7 @@ QUESTION_BOX="box \"$QUESTION\" Yes No"
 # (1 on, 0 off, - the value absent, keep: as the program left it).
 BACK_UP_EACH_SAVE=0
 KEEP_FREE_MIB=-  # the floor of free space that automatic backups keep, in MiB (-: absent, the default)
+SECOND_PLACE=-   # the folder of the automatic backups' second copy (-: absent, none; keep: as left)
 SETTINGS_KEY='HKEY_CURRENT_USER\Software\Hollowkeep'
 PROGRAM_PID=
 PROGRAM_RUNNER=()  # what the program is started under, as env or faketime
@@ -119,6 +120,11 @@ settings_section() {
         -) printf '"Keep Free MiB"=-\n' ;;
         *) printf '"Keep Free MiB"=dword:%08x\n' "$KEEP_FREE_MIB" ;;
     esac
+    case $SECOND_PLACE in
+        keep) ;;
+        -) printf '"Second Place"=-\n' ;;
+        *) printf '"Second Place"=%s\n' "$(reg_string "$SECOND_PLACE")" ;;
+    esac
 }
 
 # The home folder is given without its trailing backslash, the program adds it.
@@ -140,6 +146,32 @@ $(settings_section)
 "Lineage Directory"=$(reg_string "$LINEAGE_DIR/")
 REG
     wine regedit /S "$(winpath "$reg")" >/dev/null 2>&1 || fail "regedit could not import $reg"
+}
+
+# The program's folder chooser, as the driver reads it: its line of text, and OK's state.
+expect_chooser() {
+    local title=$1 state=${2:-} seen
+    seen=$(drive chooser) || fail "no folder chooser opened"
+    [[ $seen == "chooser \"$title\" OK "*", count 1" && $seen != *"OK enabled, selected \"\""* ]] ||
+        fail "chooser: $seen"
+    [ -z "$state" ] || [[ $seen == *" OK $state, "* ]] || fail "chooser: $seen"
+}
+
+# A user opens the tree from its top: Desktop, My Computer, the drive Z:, then folder after folder.
+select_in_chooser() {
+    local parts
+    IFS=/ read -ra parts <<<"${1#/}"
+    drive select Desktop "My Computer" Z: "${parts[@]}" >/dev/null || fail "could not select $1 in the chooser"
+}
+
+# The command's chooser, with folder picked in its tree, and OK.
+choose_folder() {
+    local command=$1 title=$2 folder=$3
+    drive command "$command"
+    expect_chooser "$title"
+    select_in_chooser "$folder"
+    drive chooser-press OK
+    drive chooser-closed || fail "the chooser stayed open after OK"
 }
 
 # Each file holds its own name and where it came from, so that a copy shows its source.
