@@ -213,9 +213,12 @@ bool WaitingForAnswer()
     return waitingForAnswer;
 }
 
+// Told at every look: the tip is set again only when what it says may have changed.
 void TellSecondCopy(SecondCopyState state, const char* folder, DWORD error)
 {
     bool changed = state != second;
+    if (!changed && state != kSecondCopyFailing && lstrcmpiA(folder, secondFolder) == 0)
+        return;
     if (changed && (state == kSecondCopyMissing || state == kSecondCopyFailing))
         ComposeClock(secondSince);
     if (state == kSecondCopyFailing)

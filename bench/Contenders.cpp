@@ -43,12 +43,8 @@ bool RunQuietly(Operation operation, const char* folder)
     return errorBoxes == before;
 }
 
-// The automatic backup's call: no sound, no box, and a core set that changed while it was copied
-// would not count.
-bool RunAutomaticBackup()
+bool QuietBackupDone(QuietBackupOutcome outcome, DWORD error)
 {
-    DWORD error = 0;
-    QuietBackupOutcome outcome = BackupQuietly(kBackupFolder, &error);
     if (outcome != kQuietBackupDone)
         std::fprintf(stderr, "the quiet backup ended with outcome %d, error %lu\n", static_cast<int>(outcome),
                      static_cast<unsigned long>(error));
@@ -110,7 +106,8 @@ const Contender kContenders[] = {{"BackupToFolder", RunBackup},
                                  {"full restore", RunFullRestore},
                                  {"direct copies and new names", RunDirectAndNewNames},
                                  {"Check Backups", RunCheckBackups},
-                                 {"read of every copy", RunReadCopies}};
+                                 {"read of every copy", RunReadCopies},
+                                 {"BackupQuietlyFrom", RunSecondCopy}};
 
 const char kNewNamesFolder[] = "new names";
 std::vector<double> newNamesSeconds;
@@ -119,6 +116,26 @@ void AnswerBoxes()
 {
     messageBeep = Silent;
     messageBox = AnswerBox;
+}
+
+// The automatic backup's call: no sound, no box, and a core set that changed while it was copied
+// would not count.
+bool RunAutomaticBackup()
+{
+    DWORD error = 0;
+    QuietBackupOutcome outcome = BackupQuietly(kBackupFolder, &error);
+    return QuietBackupDone(outcome, error);
+}
+
+bool RunSecondCopy()
+{
+    BackupJob job = {};
+    QuietBackupOutcome outcome;
+    if (BeginQuietBackupFrom(job, kBackupPrefix, kSecondCopyFolder, outcome)) {
+        CopyQuietBackup(job);
+        outcome = EndQuietBackup(job);
+    }
+    return QuietBackupDone(outcome, job.tally.firstFailureError);
 }
 
 bool RunBackup()

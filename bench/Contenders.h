@@ -26,6 +26,7 @@ const int kFullRestore = 7;
 const int kDirectAndNewNames = 8;
 const int kCheck = 9;
 const int kReadCopies = 10;
+const int kSecondCopy = 11;
 extern const Contender kContenders[];
 
 // Where the yardstick of new names makes them, beside the backup folder; gone before every pass.
@@ -48,5 +49,8 @@ bool RunBackup();
 bool RunRestore();
 bool RunGenerationRestore();
 bool RunFull();
+bool RunAutomaticBackup();
+// The backup folder's newest backup brought into the second copy, as the second place receives it.
+bool RunSecondCopy();
 // Check Backups of the backup folder, as the menu's command runs it; false when it found a damaged copy.
 bool RunCheckBackups();

@@ -38,10 +38,10 @@ static bool DeleteTree(const char* folder)
     return RemoveDirectoryA(folder) && deleted;
 }
 
-static bool EarlierBackupsFolder(Path& folder)
+static bool EarlierBackupsFolder(Path& folder, const char* backupFolder = kBackupFolder)
 {
     Path prefix;
-    return ComposePath(prefix, kBackupFolder, "\\") && ComposePath(folder, prefix, kEarlierBackupsFolder);
+    return ComposePath(prefix, backupFolder, "\\") && ComposePath(folder, prefix, kEarlierBackupsFolder);
 }
 
 // The entries of the folder of generations, or 0 when there is none.
@@ -65,10 +65,10 @@ static int GenerationCount()
 
 // Every pass of a backup starts with no earlier backups, so that each makes its generation beside
 // the same history, and the copies of the rounds do not pile up.
-static bool NoEarlierBackups()
+static bool NoEarlierBackups(const char* backupFolder = kBackupFolder)
 {
     Path folder;
-    if (!EarlierBackupsFolder(folder))
+    if (!EarlierBackupsFolder(folder, backupFolder))
         return false;
     if (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES || DeleteTree(folder))
         return true;
@@ -223,6 +223,11 @@ bool SavedWithChurn()
         if (!Rewrite(homeDir, name))
             return false;
     return true;
+}
+
+bool SecondCopyBehindASave()
+{
+    return RunSecondCopy() && NoEarlierBackups(kSecondCopyFolder) && SavedWithChurn() && RunAutomaticBackup();
 }
 
 // Every pass of a restore phase leaves the host equal to the backup.

@@ -11,6 +11,9 @@ bool NoGenerationMade();
 bool PicturesChurned();       // 1 % of the pictures rewritten, 1 % gone from the backup
 bool SavedWithChurn();        // that, and the core set rewritten, as a save
 bool NoBackupFolder();        // no backup folder at all, for the first copy
+// Before the passes of the second copy: it holds the backup folder's newest backup, without earlier
+// backups, and then the folder gets a save with that churn.
+bool SecondCopyBehindASave();
 
 // Before the passes of a restore, each with no safety copies of an earlier restore left.
 bool HostEqualsBackup();

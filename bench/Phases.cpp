@@ -5,8 +5,10 @@
 #include "PassStates.h"
 #include "SaveSet.h"
 
-// The automatic backup's target is the churn's figure and this much more: it does the same work.
+// The automatic backup's target is the churn's figure and this much more: it does the same work;
+// the second copy's, as much as the same work from the first place's copies, and their checksums.
 const double kAutomaticOverChurn = 0.02;
+const double kSecondOverChurn = 0.05;
 const Figure kFigures[kFigureCount] = {
     {"cost_S", 1.3, 0.03, "%.2f"},       {"cost_X", 1.3, 0.03, "%.2f"},
     {"cost_names_S", 1.5, 0.03, "%.2f"}, {"cost_names_X", 1.5, 0.03, "%.2f"},
@@ -14,12 +16,14 @@ const Figure kFigures[kFigureCount] = {
     {"limit_X", 1.2, 0.03, "%.2f"},      {"churn_X", 0.2, 0.01, "%.3f"},
     {"auto_X", 0.0, 0.01, "%.3f"},       {"restore_X", 0.03, 0.003, "%.3f"},
     {"restore_churn_X", 0.15, 0.005, "%.3f"}, {"restore_generation_X", 0.15, 0.01, "%.3f"},
-    {"check_X", 1.3, 0.03, "%.2f"}};
+    {"check_X", 1.3, 0.03, "%.2f"},      {"second_X", 0.0, 0.01, "%.3f"}};
 
 double TargetOf(int figure, const Spread figures[kFigureCount])
 {
     if (figure == kAutomaticX)
         return figures[kChurnX].median + kAutomaticOverChurn;
+    if (figure == kSecondX)
+        return figures[kChurnX].median + kSecondOverChurn;
     return kFigures[figure].target;
 }
 
@@ -47,6 +51,8 @@ const PhaseRow kPhases[] = {
      {{kFullRestore, kRestoreGenerationX, kFewestRounds, 16}, kNoYardstick}},
     {"X automatic", kSetX, "the core set and 1 % of the pictures rewritten, 1 % new, since the earlier backup",
      SavedWithChurn, kAutomaticBackup, nullptr, true, {{kFull, kAutomaticX, kFewestRounds, 20}, kNoYardstick}},
+    {"X second copy", kSetX, "the second copy one churned save behind the backup folder", SecondCopyBehindASave,
+     kSecondCopy, nullptr, true, {{kFull, kSecondX, kFewestRounds, 20}, kNoYardstick}},
     {"X restore unchanged", kSetX, "the host equal to the backup", HostEqualsBackup, kRestore, HostMatchesBackup,
      true, {{kFullRestore, kRestoreX, kFewestRounds, 24}, kNoYardstick}},
     {"X restore after churn", kSetX, "1 % of the host's pictures rewritten since the backup",

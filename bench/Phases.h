@@ -19,6 +19,7 @@ enum FigureId {
     kRestoreChurnX,
     kRestoreGenerationX,
     kCheckX,
+    kSecondX,
     kFigureCount
 };
 const int kShownOnly = -1;  // a ratio printed with its phase, not a figure of its own

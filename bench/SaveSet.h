@@ -8,6 +8,8 @@ const char* const kSets[kSetCount] = {"S", "X"};
 const int kSetS = 0;
 const int kSetX = 1;
 const char kBackupFolder[] = "AUTOSAVE";  // in the current directory, root\<set>\run
+const char kBackupPrefix[] = "AUTOSAVE\\";
+const char kSecondCopyFolder[] = "second copy";  // beside it: a second copy of its backups
 
 extern int setFiles;  // the files a yardstick left in place from the current set, once one has run
 
