@@ -32,17 +32,18 @@ static bool unfinished = false;  // the last backup into it did not end whole: t
 static bool held = false;        // the user stopped its backup: it waits for the next automatic backup
 
 // The second place's backup folder inside a chosen one, which may be a drive's root.
-static bool ComposeSecondFolder(const char* chosen, char* out, const char* end)
+static bool ComposeSecondFolder(const char* chosen, char* out, size_t size, const char* end = "")
 {
     size_t length = lstrlenA(chosen);
     const char* separator = length && chosen[length - 1] == '\\' ? "" : "\\";
-    return ComposePath(out, chosen, separator, AutomaticFolder) && AppendText(out, PathBufferSize, end);
+    return ComposeText(out, size, chosen, separator, AutomaticFolder) && AppendText(out, size, end);
 }
 
 const char* RefusalOfSecondPlace(const char* chosen)
 {
-    char backupFolder[PathBufferSize];
-    if (!chosen[0] || !ComposeSecondFolder(chosen, backupFolder, ""))
+    // Room for a backup folder too long for a path, which the refusal then names so.
+    char backupFolder[2 * PathBufferSize];
+    if (!chosen[0] || !ComposeSecondFolder(chosen, backupFolder, sizeof backupFolder))
         return RefusalOfFolder(chosen, kBackUpInto);
     const char* refusal = RefusalOfFolder(backupFolder, kBackUpInto);
     if (refusal)
@@ -60,8 +61,8 @@ const char* RefusalOfSecondPlace(const char* chosen)
 static void TakePlace(const char* chosen)
 {
     place[0] = folder[0] = prefix[0] = '\0';
-    if (!chosen[0] || RefusalOfSecondPlace(chosen) || !ComposeSecondFolder(chosen, folder, "") ||
-        !ComposeSecondFolder(chosen, prefix, "\\") || !ComposePath(place, chosen, "")) {
+    if (!chosen[0] || RefusalOfSecondPlace(chosen) || !ComposeSecondFolder(chosen, folder, sizeof folder) ||
+        !ComposeSecondFolder(chosen, prefix, sizeof prefix, "\\") || !ComposePath(place, chosen, "")) {
         place[0] = folder[0] = prefix[0] = '\0';
     }
     unfinished = held = false;

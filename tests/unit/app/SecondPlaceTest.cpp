@@ -26,6 +26,7 @@ TEST_F(OperationTest, SecondPlaceIsRefusedWhereItWouldNotBeApartFromTheFirst)
         {home.Path(), true},
         {portraits / "inside", true},
         {stick / std::string(250, 'x'), true},
+        {"C:\\" + std::string(240, 'x'), true},  // fits, but not with its Automatic backups
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.refused, RefusalOfSecondPlace(c.folder.c_str()) != nullptr) << c.folder;
