@@ -350,6 +350,7 @@ bool BeginBackup(BackupJob& job, const char* folder)
     backupInProgress = 1;
     if (!TakePathBuffers(job.buffers)) {
         ResetTally(job.tally);
+        job.tally.firstFailureError = ERROR_NOT_ENOUGH_MEMORY;
         ReportCopyFailures(job.tally, CoreFiles[0]);
         messageBeep(OperationSound);
         backupInProgress = 0;

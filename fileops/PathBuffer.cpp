@@ -28,9 +28,14 @@ void ReleasePathBuffers(char* buffers[WorkBufferCount])
     }
 }
 
+// A path that cannot be had leaves the reason that its failed copy tells: no folder was named, or
+// the path would be too long.
 bool ComposePath(char* out, const char* first, const char* second, const char* third)
 {
-    return ComposeText(out, PathBufferSize, first, second, third);
+    if (ComposeText(out, PathBufferSize, first, second, third))
+        return true;
+    SetLastError(first && second && third ? ERROR_FILENAME_EXCED_RANGE : ERROR_PATH_NOT_FOUND);
+    return false;
 }
 
 bool ComposeText(char* out, size_t size, const char* first, const char* second, const char* third)

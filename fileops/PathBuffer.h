@@ -15,6 +15,8 @@ void ReleasePathBuffers(char* buffers[WorkBufferCount]);
 bool ComposeText(char* out, size_t size, const char* first, const char* second, const char* third = "");
 // The parts after what out already holds; out as it was and false when they would not fit.
 bool AppendText(char* out, size_t size, const char* first, const char* second = "", const char* third = "");
+// The same for a path; on false the thread's last error says why (ERROR_PATH_NOT_FOUND for a null
+// part, ERROR_FILENAME_EXCED_RANGE for a path too long).
 bool ComposePath(char* out, const char* first, const char* second, const char* third = "");
 
 const int CountTextSize = 12;  // an int's digits, a sign and the NUL

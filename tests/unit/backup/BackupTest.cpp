@@ -100,7 +100,7 @@ TEST_F(BackupTest, MissingCoreFileLeavesTheEarlierCoreSetWholeWithTheBox)
 
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("The Roster"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("The Roster", "a file missing"), "beep 100"}), events);
     for (const char* name : CoreFiles)
         EXPECT_EQ(std::string("core ") + name, ReadFile(Backup(name))) << name;
     EXPECT_EQ("summer.Keepsakes", ReadFile(Backup("summer.Keepsakes")));
@@ -130,7 +130,7 @@ TEST_F(BackupTest, LockedPicturesAreToldOnceAtTheEndAndEverythingElseIsCopied)
         const std::string& box = events[2];
         bool namesOne = false;
         for (const std::string& name : c.locked)
-            namesOne = namesOne || box == ErrorBox(name.c_str()) + c.secondLine;
+            namesOne = namesOne || box == ErrorBox(name.c_str(), "a file in use", c.secondLine);
         EXPECT_TRUE(namesOne) << box;
         for (const char* name : CoreFiles)
             EXPECT_TRUE(Exists(Backup(name))) << name;
@@ -159,7 +159,7 @@ TEST_F(BackupTest, MissingFirstCoreFileStillLeavesThePicturesCopied)
     DeleteFileA((home / "biome.qvs").c_str());
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs", "a file missing"), "beep 100"}), events);
     // The pictures' checksums are kept for the copies made.
     EXPECT_EQ((Names{"Hollowkeep checksums", "Lineage", "Portraits"}), ListFolder(Backup("")));
     EXPECT_EQ((Names{"1234.qpt", "7abc.qpt"}), ListFolder(Backup("Portraits\\")));
@@ -177,7 +177,7 @@ TEST_F(BackupTest, SecondBackupFromInsideTheErrorBoxDoesNothing)
     BackupToFolder("AUTOSAVE");
 
     EXPECT_EQ(1, flagInsideBox);
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs", "a file missing"), "beep 100"}), events);
     EXPECT_EQ(0, backupInProgress);
 
     WriteFile(home / "cradle.qvs", "back");
@@ -215,7 +215,7 @@ TEST_F(BackupTest, PathsThatDoNotFitAreFailedCopiesNeverShortenedOnes)
 
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs", "a path too long"), "beep 100"}), events);
     EXPECT_FALSE(Exists(Backup("biome.qvs")));  // the core set goes whole or not at all
     EXPECT_FALSE(Exists(Backup("cradle.qvs")));
 }
@@ -231,7 +231,7 @@ TEST_F(BackupTest, WithoutHostSettingsNothingIsTakenFromTheCurrentDirectory)
 
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs", "a file missing"), "beep 100"}), events);
     EXPECT_EQ((Names{"Lineage", "Portraits"}), ListFolder(Backup("")));
     EXPECT_TRUE(ListFolder(Backup("Portraits\\")).empty());
 }
@@ -264,7 +264,7 @@ TEST_F(BackupTest, WithoutWorkingMemoryNothingIsCopiedAndTheUserIsTold)
     BackupToFolder("AUTOSAVE");
     allocatePathBuffer = std::malloc;
 
-    EXPECT_EQ((Events{"beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 16", ErrorBox("biome.qvs", "out of memory"), "beep 100"}), events);
     EXPECT_FALSE(Exists(Backup("")));
     EXPECT_EQ(0, backupInProgress);
 }

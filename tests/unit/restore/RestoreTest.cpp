@@ -164,7 +164,7 @@ TEST_F(RestoreTest, BackupWithoutACoreFileChangesNothingInTheHost)
         RestoreFromFolder("AUTOSAVE");
         MoveFileA(kept.c_str(), Backup(missing).c_str());
 
-        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(missing), "beep 100"}), events);
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(missing, "a file missing"), "beep 100"}), events);
         for (const char* name : CoreFiles)
             EXPECT_EQ("played on", ReadFile(home / name)) << missing;
         EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt")) << missing;
@@ -184,7 +184,7 @@ TEST_F(RestoreTest, HostCoreFileHeldOpenChangesNothingInTheHost)
         RestoreFromFolder("AUTOSAVE");
     }
 
-    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("The Barrow"), "beep 100"}), events);
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("The Barrow", "a file in use"), "beep 100"}), events);
     for (const char* name : CoreFiles)
         EXPECT_EQ("played on", ReadFile(home / name)) << name;
     EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt"));
@@ -247,7 +247,7 @@ TEST_F(RestoreTest, AnotherCopyFindsTheLockHeldOnlyWhileFilesAreCopied)
     DeleteFileA((home / "cradle.qvs").c_str());
     probeLock = true;
     BackupToFolder("AUTOSAVE");
-    EXPECT_EQ((Events{"beep 100 [held]", "beep 16 [free]", ErrorBox("cradle.qvs") + " [free]", "beep 100 [free]"}),
+    EXPECT_EQ((Events{"beep 100 [held]", "beep 16 [free]", ErrorBox("cradle.qvs", "a file missing") + " [free]", "beep 100 [free]"}),
               events);
 
     events.clear();
@@ -257,7 +257,7 @@ TEST_F(RestoreTest, AnotherCopyFindsTheLockHeldOnlyWhileFilesAreCopied)
         RestoreFromFolder("AUTOSAVE");
     }
     EXPECT_EQ((Events{std::string(kRestoreQuestionBox) + " [free]", "beep 100 [held]", "beep 16 [free]",
-                      ErrorBox("The Barrow") + " [free]", "beep 100 [free]"}),
+                      ErrorBox("The Barrow", "a file in use") + " [free]", "beep 100 [free]"}),
               events);
 }
 
@@ -274,7 +274,7 @@ TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
 
         RestoreFromFolder("AUTOSAVE");
 
-        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt"), "beep 100"}), events);
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt", "a file missing"), "beep 100"}), events);
         EXPECT_FALSE(Exists(gone));
         EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
         EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
@@ -412,7 +412,7 @@ TEST_F(RestoreTest, AKeepingThatFailsChangesNothingAndLeavesNoFolder)
         moveFileEx = MoveFileExA;
 
         EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16",
-                          ErrorBox(refused) + "\nNothing was restored: what the restore would replace could not be kept first.",
+                          ErrorBox(refused, "folder not writable") + "\nNothing was restored: what the restore would replace could not be kept first.",
                           "beep 100"}),
                   events)
             << refused;
