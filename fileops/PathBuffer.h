@@ -25,6 +25,10 @@ void FormatCount(int count, char text[CountTextSize]);
 const int GroupedCountSize = 16;  // a count's digits with their separators
 // A count as every text shows it to the user: 20004 as "20,004".
 void FormatGroupedCount(int count, char text[GroupedCountSize]);
+const size_t SizeTextSize = 16;
+// Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
+// 10 units).
+void FormatBytes(ULONGLONG bytes, char text[SizeTextSize]);
 
 // Replaceable so that tests can make an allocation fail.
 extern void* (*allocatePathBuffer)(size_t size);

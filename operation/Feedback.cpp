@@ -27,6 +27,13 @@ static const char kNoBackupText[] = "There is no backup in ";
 static const char kNoBackupEnd[] = ".\nNothing was restored.";
 static const char kFolderNotMadeText[] = "Hollowkeep cannot make the folder ";
 static const char kFolderNotMadeEnd[] = ".\nNothing was backed up.";
+static const char kNoRoomText[] = "There is not enough room on the disk of ";
+static const char kNoRoomNeedsText[] = " for the backup: it needs ";
+static const char kNoRoomKeptText[] = " beside the ";
+static const char kNoRoomFreeText[] = " kept free, and ";
+static const char kNoRoomEnd[] = " is free.\nNothing was backed up.";
+static const char kDiskFullText[] = "The disk of ";
+static const char kDiskFullEnd[] = " became full during the backup.\nThe backup was undone: the folder is as it was before it.";
 
 void ShowStop(const char* text)
 {
@@ -104,6 +111,27 @@ void ReportFolderNotMade(const Tally& tally)
     char text[sizeof kFolderNotMadeText + PathBufferSize + FailureReasonSize + sizeof kFolderNotMadeEnd];
     ComposeText(text, sizeof text, kFolderNotMadeText, tally.firstFailure, ": ");
     AppendText(text, sizeof text, reason, kFolderNotMadeEnd);
+    ShowStop(text);
+}
+
+void ReportNoRoom(const char* folder, ULONGLONG need, ULONGLONG keptFree, ULONGLONG freeBytes)
+{
+    char needText[SizeTextSize], keptText[SizeTextSize], freeText[SizeTextSize];
+    FormatBytes(need, needText);
+    FormatBytes(keptFree, keptText);
+    FormatBytes(freeBytes, freeText);
+    char text[sizeof kNoRoomText + PathBufferSize + sizeof kNoRoomNeedsText + sizeof kNoRoomKeptText +
+              sizeof kNoRoomFreeText + sizeof kNoRoomEnd + 3 * SizeTextSize];
+    ComposeText(text, sizeof text, kNoRoomText, folder, kNoRoomNeedsText);
+    AppendText(text, sizeof text, needText, kNoRoomKeptText, keptText);
+    AppendText(text, sizeof text, kNoRoomFreeText, freeText, kNoRoomEnd);
+    ShowStop(text);
+}
+
+void ReportDiskFull(const char* folder)
+{
+    char text[sizeof kDiskFullText + PathBufferSize + sizeof kDiskFullEnd];
+    ComposeText(text, sizeof text, kDiskFullText, folder, kDiskFullEnd);
     ShowStop(text);
 }
 

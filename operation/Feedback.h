@@ -31,6 +31,12 @@ void ReportDamagedCopies(const char* name, const char* folder, int count);
 void ReportNoBackup(const char* folder);
 // The same, for a backup whose folder cannot be made: the box names the folder and says why.
 void ReportFolderNotMade(const Tally& tally);
+// The same, for a backup that did not fit on the disk of its folder (a full path) beside what is
+// kept free there, so that nothing was copied: the box says what it needs, what is kept free and
+// what is free.
+void ReportNoRoom(const char* folder, ULONGLONG need, ULONGLONG keptFree, ULONGLONG freeBytes);
+// The same, for a backup that the disk of its folder filled while it copied: it was undone whole.
+void ReportDiskFull(const char* folder);
 
 // Why a file or folder failed, as the user can act on it and as the box, the tip and the balloon
 // all say it: "folder not writable", "disk full", "a file in use", "a file missing", "a path too

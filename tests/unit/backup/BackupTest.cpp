@@ -6,6 +6,7 @@
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"
 #include "operation/OperationLock.h"
+#include "settings/UserSettings.h"
 
 #include <cstdlib>
 #include <memory>
@@ -107,6 +108,42 @@ TEST_F(BackupTest, MissingCoreFileLeavesTheEarlierCoreSetWholeWithTheBox)
     EXPECT_EQ("newer", ReadFile(Backup("Portraits\\1234.qpt")));
     EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
     EXPECT_EQ(0, backupInProgress);
+}
+
+// A floor of free space that no disk has: a backup the user starts copies nothing, its folder and
+// the earlier backup as they were, and one box says what it needs (the core set, the history's
+// files and the one changed picture, each in whole clusters), what is kept free and what is free.
+TEST_F(BackupTest, BackupThatDoesNotFitAboveTheFloorCopiesNothingAndSaysWhatItNeeds)
+{
+    const DWORD kNoDiskHasMiB = 0x7FFFFFFF;  // 2,048 TB
+    BackupToFolder("AUTOSAVE");
+    WriteFile(portraits / "1234.qpt", "newer");
+    Names before = ListFolder(Backup(""));
+    char full[MAX_PATH];
+    GetFullPathNameA("AUTOSAVE", MAX_PATH, full, nullptr);
+    for (bool first : {false, true}) {
+        if (first)
+            RemoveAutosave();
+        ASSERT_TRUE(WriteUserSetting(kKeepFreeMiB, kNoDiskHasMiB));
+        events.clear();
+        BackupToFolder("AUTOSAVE");
+        WriteUserSetting(kKeepFreeMiB, 0);
+
+        ASSERT_EQ(4u, events.size()) << first;
+        std::string start = std::string("box 16 Hollowkeep 0.2|There is not enough room on the disk of ") + full +
+                            " for the backup: it needs " + (first ? "100 KB" : "84 KB") + " beside the 2048 TB kept free, and ";
+        const std::string end = " is free.\nNothing was backed up.";
+        EXPECT_EQ(start, events[2].substr(0, start.size())) << first;
+        EXPECT_EQ(end, events[2].substr(events[2].size() - end.size())) << events[2];
+        EXPECT_EQ("beep 16", events[1]);
+        if (first) {
+            EXPECT_FALSE(Exists(Backup(""))) << "a refused first backup left its folder";
+        } else {
+            EXPECT_EQ(before, ListFolder(Backup("")));
+            EXPECT_EQ("1234.qpt", ReadFile(Backup("Portraits\\1234.qpt")));
+        }
+        EXPECT_EQ(0, backupInProgress);
+    }
 }
 
 TEST_F(BackupTest, LockedPicturesAreToldOnceAtTheEndAndEverythingElseIsCopied)
