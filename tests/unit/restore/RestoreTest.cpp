@@ -5,6 +5,7 @@
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"
 #include "restore/Restore.h"
+#include "restore/RestoreQuestion.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,6 +82,31 @@ protected:
         MoveLastWrite(path, 60);
     }
 };
+
+// The question gives a backup's seconds only when another backup listed with it (or the host's data)
+// reads the same without them: another time of the same minute, not itself, not a copy on FAT.
+TEST(NeedsSeconds, OnlyWhenAnotherTimeSharesTheMinute)
+{
+    const SYSTEMTIME kSaved = {2027, 1, 0, 3, 4, 41, 0, 0};  // 4:41:00 AM
+    FILETIME saved;
+    SystemTimeToFileTime(&kSaved, &saved);
+    auto after = [&](LONGLONG seconds) {
+        ULARGE_INTEGER time = {{saved.dwLowDateTime, saved.dwHighDateTime}};
+        time.QuadPart += seconds * 10000000;
+        return FILETIME{time.LowPart, time.HighPart};
+    };
+    struct Case {
+        std::vector<LONGLONG> others;  // seconds after the backup's
+        bool seconds;
+    } cases[] = {{{}, false},     {{0}, false},  {{1}, false},  {{44}, true},
+                 {{60}, false},   {{-1}, false}, {{-60, 120}, false}, {{-3600, 59, 600}, true}};
+    for (const Case& c : cases) {
+        std::vector<FILETIME> others;
+        for (LONGLONG seconds : c.others)
+            others.push_back(after(seconds));
+        EXPECT_EQ(c.seconds, NeedsSeconds(saved, others.data(), others.size())) << ::testing::PrintToString(c.others);
+    }
+}
 
 TEST_F(RestoreTest, NoChangesNothingAndTheNextCallAsksAgain)
 {
