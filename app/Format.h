@@ -1,5 +1,6 @@
-// How the tray writes what it tells: the time of day, when a backup's data was saved, sizes (counts
-// are written by fileops/PathBuffer's FormatGroupedCount, as every box writes them).
+// How the tray writes what it tells: the time of day, when a backup's data was saved (counts and
+// sizes are written by fileops/PathBuffer's FormatGroupedCount and FormatBytes, as every box writes
+// them).
 #pragma once
 #include "fileops/Stamp.h"
 
@@ -11,7 +12,3 @@ const size_t ClockSize = 64;
 void ComposeClock(char clock[ClockSize]);
 // The time alone on its own day, else with its date.
 void ComposeShortWhen(const FILETIME& time, char when[WhenSize]);
-const size_t SizeTextSize = 16;
-// Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
-// 10 units).
-void FormatBytes(ULONGLONG bytes, char text[SizeTextSize]);

@@ -36,18 +36,29 @@ struct HostArea {
     FindFilter accept;  // null: every file
     FolderListing* listing;
     bool listed;  // the listing is whole: the copying goes through it
+    LayoutArea into;        // where in the backup folder its copies go
+    FolderListing* copies;  // of a listed area: the copies there, or null
+    bool copiesWhole;
 };
 
 // Listed before anything is copied, in the one walk of the host's folder that the backup makes, so
-// that the progress knows its total from the start. A listing that cannot be had whole (no memory,
-// a walk that ended on an error) leaves the copying to the walk itself, whose files then count as
-// they are met.
-static void ListHostArea(HostArea& area, char* source)
+// that the progress knows its total from the start, and with it the one walk of its copies' folder,
+// so that the room it needs is known too. A listing that cannot be had whole (no memory, a walk that
+// ended on an error) leaves the copying to the walk itself, whose files then count as they are met.
+static void ListHostArea(HostArea& area, const char* prefix, char* source, char* destination)
 {
-    area.listing = nullptr;
+    area.listing = area.copies = nullptr;
     area.listed = area.dir && ComposePath(source, area.dir, area.pattern) &&
                   ReadMatchingListing(source, area.accept, &area.listing);
+    area.copiesWhole = area.listed && ComposeAreaDir(destination, prefix, area.into) &&
+                       ReadWholeFolderListing(destination, &area.copies);
     CountFilesToGo(static_cast<LONG>(ListedFileCount(area.listing)));
+}
+
+static void ReleaseHostArea(HostArea& area)
+{
+    ReleaseFolderListing(area.listing);
+    ReleaseFolderListing(area.copies);
 }
 
 // Into destination (a prefix); those whose copies still match are left as they are, and what the
@@ -55,7 +66,7 @@ static void ListHostArea(HostArea& area, char* source)
 static void BackupHostArea(const HostArea& area, const char* destination, const Keeping* keeping, char* source)
 {
     if (area.listed)
-        UpdateListedFiles(area.listing, area.dir, destination, keeping);
+        UpdateListedFiles(area.listing, area.dir, destination, area.copies, area.copiesWhole, keeping);
     else if (!area.dir || !ComposePath(source, area.dir, area.pattern))
         return;
     else if (area.accept)
@@ -92,7 +103,10 @@ struct BackupRun {
     bool folderMade;      // the backup made the folder itself
     FolderBefore found;   // for a folder that held no backup
     bool paused;          // a quiet run found no room above the floor
-    ULONGLONG floor;      // of a quiet run: the free space it leaves on the folder's disk
+    bool noRoom;          // a user's run would not fit above it: nothing copied
+    ULONGLONG floor;      // the free space it leaves on the folder's disk
+    ULONGLONG need;       // of a user's run: what it would write
+    ULONGLONG freeBytes;  // what the disk had free before it
     const char* home;     // where the core set and the albums come from: the host's folder, or a backup's top
     const char* source;   // the backup folder whose copies are backed up, or null for the host
     char sourceAreas[LayoutAreaCount][PathBufferSize];
@@ -233,10 +247,27 @@ static ULONGLONG BytesToWrite(const CoreSetStamp& coreSet)
     return CoreSetBytes(coreSet, kClusterBytes) + kHistoryFileBytes;
 }
 
+// A backup the user starts has no earlier backups to give up: it begins only when what it will
+// write (the copies that differ, the core set, the history's files) leaves the floor free. Unknown
+// free space is no reason to stop, as for a quiet one.
+static bool RoomForUserBackup(BackupRun& run)
+{
+    CoreSetStamp coreSet;
+    ReadCoreSetStamp(run.home, coreSet);
+    run.floor = FloorBytes(coreSet);
+    run.need = BytesToWrite(coreSet);
+    // An area that could not be listed whole is not known, and counts nothing.
+    for (const HostArea* area : {&run.pictures, &run.lineage, &run.albums})
+        run.need += BytesToCopy(area->listing, area->copies, kClusterBytes);
+    run.noRoom = ReadFreeBytes(run.prefix, run.freeBytes) && !LeavesFloor(run.freeBytes, run.floor, run.need);
+    return !run.noRoom;
+}
+
 // Every copy the backup makes, once the folder's history is settled: pictures, lineage files, the
 // core set and albums, each replaced copy kept in the new generation; then that generation
-// finished (or the backup undone, when torn or stopped), and the history thinned. Returns the
-// core file that failed, or null; what stopped the backup before it began is noted.
+// finished (or the backup undone, when torn, stopped, or the disk filled under a user's run), and
+// the history thinned. Returns the core file that failed, or null; what stopped the backup before
+// it began (no room above the floor, among others) is noted.
 static const char* CopyIntoFolder(BackupRun& run, char* source, char* destination)
 {
     CountFilesToGo(CoreFileCount);
@@ -255,12 +286,14 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
         if (run.paused)
             return nullptr;
     }
+    for (HostArea* area : {&run.pictures, &run.lineage, &run.albums})
+        ListHostArea(*area, run.prefix, source, destination);
+    if (!run.untorn && !RoomForUserBackup(run))
+        return nullptr;
     if (!BeginGeneration(run.prefix, run.generation))
         return nullptr;
     if (!run.generation.prefix[0])
         NoteFolderBefore(run);
-    for (HostArea* area : {&run.pictures, &run.lineage, &run.albums})
-        ListHostArea(*area, source);
     BackupDigitNamedFiles(run.pictures, run.prefix, kPictureSubfolder, KeepingOf(run.generation, kPictureArea),
                           source, destination);
     BackupDigitNamedFiles(run.lineage, run.prefix, kLineageSubfolder, KeepingOf(run.generation, kLineageArea),
@@ -286,6 +319,13 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
     return failedCoreFile;
 }
 
+// The folder as the boxes name it: its full path, or as given when that does not fit.
+static const char* FullPathOf(const char* folder, char full[PathBufferSize])
+{
+    DWORD length = GetFullPathNameA(folder, PathBufferSize, full, nullptr);
+    return length && length < PathBufferSize ? full : folder;
+}
+
 // A folder that cannot be made (a read-only disk, a folder that refuses writes) stops the backup
 // before anything is copied: its own error is the reason the user is told, not those of the copies
 // that would each fail for want of it.
@@ -297,9 +337,9 @@ static bool MakeBackupFolder(BackupRun& run, const char* folder)
     if (run.folderMade || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
         return true;
     char full[PathBufferSize];
-    DWORD length = GetFullPathNameA(folder, sizeof full, full, nullptr);
+    const char* named = FullPathOf(folder, full);
     SetLastError(error);
-    NoteCopyFailure(length && length < sizeof full ? full : folder);
+    NoteCopyFailure(named);
     return false;
 }
 
@@ -314,9 +354,9 @@ static void PrepareSource(BackupRun& run, const BackupJob& job)
             dirs[area] = ComposeAreaDir(run.sourceAreas[area], job.source, area) ? run.sourceAreas[area] : nullptr;
     }
     run.home = dirs[kTopArea];
-    run.pictures = {dirs[kPictureArea], kPicturePattern, StartsWithDigit, nullptr, false};
-    run.lineage = {dirs[kLineageArea], kLineagePattern, StartsWithDigit, nullptr, false};
-    run.albums = {dirs[kTopArea], kAlbumPattern, nullptr, nullptr, false};
+    run.pictures = {dirs[kPictureArea], kPicturePattern, StartsWithDigit, nullptr, false, kPictureArea, nullptr, false};
+    run.lineage = {dirs[kLineageArea], kLineagePattern, StartsWithDigit, nullptr, false, kLineageArea, nullptr, false};
+    run.albums = {dirs[kTopArea], kAlbumPattern, nullptr, nullptr, false, kTopArea, nullptr, false};
 }
 
 static void PrepareRun(BackupRun& run, const BackupJob& job, bool untorn)
@@ -335,6 +375,7 @@ static void CopyJob(BackupJob& job, bool untorn)
     BackupRun run;
     PrepareRun(run, job, untorn);
     job.failedCoreFile = CoreFiles[0];
+    job.tally.undoWhenFull = !untorn;
     job.folderNotMade = run.prefix && !MakeBackupFolder(run, job.folder);
     if (job.folderNotMade) {
         job.failedCoreFile = nullptr;
@@ -344,14 +385,19 @@ static void CopyJob(BackupJob& job, bool untorn)
         job.tally.sums = nullptr;
         ReleaseStagedSums(run.sums);
         // A backup that wrote nothing leaves no folder of its own behind (it goes only when empty).
-        if (run.folderMade && (run.paused || run.torn))
+        if (run.folderMade && (run.paused || run.torn || run.noRoom))
             RemoveDirectoryA(job.folder);
     }
     for (HostArea* area : {&run.pictures, &run.lineage, &run.albums})
-        ReleaseFolderListing(area->listing);
+        ReleaseHostArea(*area);
     job.stopped = run.stopped;
     job.torn = run.torn;
     job.paused = run.paused;
+    job.noRoom = run.noRoom;
+    job.need = run.need;
+    job.floor = run.floor;
+    job.freeBytes = run.freeBytes;
+    job.outOfRoom = !untorn && job.tally.diskFilled;
     BindTally(nullptr);
 }
 
@@ -365,7 +411,7 @@ static bool TakeJob(BackupJob& job, const char* folder, HANDLE lock)
         return false;
     ResetTally(job.tally);
     job.failedCoreFile = nullptr;
-    job.stopped = job.folderNotMade = job.torn = job.paused = false;
+    job.stopped = job.folderNotMade = job.torn = job.paused = job.noRoom = job.outOfRoom = false;
     if (!ComposePath(job.folder, folder, ""))
         job.folder[0] = '\0';
     return true;
@@ -378,6 +424,7 @@ bool BeginBackup(BackupJob& job, const char* folder)
     backupInProgress = 1;
     if (!TakePathBuffers(job.buffers)) {
         ResetTally(job.tally);
+        job.tally.firstFailureError = ERROR_NOT_ENOUGH_MEMORY;
         ReportCopyFailures(job.tally, CoreFiles[0]);
         messageBeep(OperationSound);
         backupInProgress = 0;
@@ -403,8 +450,13 @@ void EndBackup(BackupJob& job)
     // Released before the box: a box left open must not keep the other copies out.
     ReleaseOperationLock(job.lock);
     ReleasePathBuffers(job.buffers);
+    char full[PathBufferSize];
     if (job.folderNotMade)
         ReportFolderNotMade(job.tally);
+    else if (job.noRoom)
+        ReportNoRoom(FullPathOf(job.folder, full), job.need, job.floor, job.freeBytes);
+    else if (job.outOfRoom)
+        ReportDiskFull(FullPathOf(job.folder, full));
     else if (!job.stopped)
         ReportCopyFailures(job.tally, job.failedCoreFile);
     messageBeep(OperationSound);

@@ -22,14 +22,20 @@ struct BackupJob {
     bool folderNotMade;  // nothing was copied: the tally names the folder, and why
     bool torn;    // a quiet one whose core set changed while it was copied
     bool paused;  // a quiet one that found no room above the floor of free space
+    bool noRoom;  // one the user started that would not fit above that floor: nothing was copied
+    ULONGLONG need, floor, freeBytes;  // what it would write, the floor, what the disk had free
+    bool outOfRoom;  // one the user started that filled the disk all the same: undone whole
 };
 
 void BackupToFolder(const char* folder);
 // The same in three parts, for a caller that copies on a thread of its own. BeginBackup asks, on
 // the window's thread: false when nothing is to be copied (another backup runs, or the lock is
 // held: its box has told so); then the start sound. CopyBackup copies, on any thread, with no box,
-// sound or window; a stop asked (the job's tally) undoes the backup whole. EndBackup tells, on the
-// window's thread: the lock released, the box of failures (none once stopped), the end sound.
+// sound or window; a stop asked (the job's tally) undoes the backup whole. It copies nothing when
+// what it would write does not fit on the disk above the floor of free space that automatic backups
+// keep, and a disk that fills all the same undoes it whole too. EndBackup tells, on the window's
+// thread: the lock released, the box of failures, of the room or of the full disk (none once
+// stopped), the end sound.
 bool BeginBackup(BackupJob& job, const char* folder);
 void CopyBackup(BackupJob& job);
 void EndBackup(BackupJob& job);

@@ -11,9 +11,15 @@ void ClearCopyFailures()
 void NoteCopyFailure(const char* name)
 {
     Tally& tally = BoundTally();
+    DWORD error = GetLastError();
     if (tally.failureCount++ == 0) {
-        tally.firstFailureError = GetLastError();
+        tally.firstFailureError = error;
         ComposePath(tally.firstFailure, name, "");
+    }
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+        tally.diskFilled = true;
+        if (tally.undoWhenFull)
+            AskToStop(tally);
     }
 }
 

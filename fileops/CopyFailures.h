@@ -3,7 +3,7 @@
 #include "Tally.h"
 
 void ClearCopyFailures();
-// Notes the thread's last-error code too, for the first failure.
+// Notes the thread's last-error code too, for the first failure, and whether the disk was full.
 void NoteCopyFailure(const char* name);
 int CopyFailureCount();
 const char* FirstCopyFailure();  // "" while none failed

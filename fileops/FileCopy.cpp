@@ -29,7 +29,7 @@ BOOL CopyFileWithCreationTime(const char* source, const char* destination, BOOL 
 
 // What the destination holds already, and whether the walk that listed it reached its end.
 struct Copies {
-    FolderListing* listing = nullptr;
+    const FolderListing* listing = nullptr;
     bool whole = false;
 };
 
@@ -158,10 +158,12 @@ int CopyMatchingFilesFiltered(const char* pattern, const char* destDir, BOOL fai
 // The listing is read once, before the walk, and gone when it ends.
 static int UpdateAcceptedEntries(const char* pattern, const char* destDir, FindFilter accept, const Keeping* keeping)
 {
+    FolderListing* listing;
     Copies copies;
-    copies.whole = ReadWholeFolderListing(destDir, &copies.listing);
+    copies.whole = ReadWholeFolderListing(destDir, &listing);
+    copies.listing = listing;
     int result = CopyAcceptedEntries(pattern, destDir, FALSE, accept, copies, keeping);
-    ReleaseFolderListing(copies.listing);
+    ReleaseFolderListing(listing);
     return result;
 }
 
@@ -178,13 +180,14 @@ int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFi
 }
 
 int UpdateListedFiles(const FolderListing* sources, const char* sourceDir, const char* destDir,
-                      const Keeping* keeping)
+                      const FolderListing* copiesListed, bool copiesWhole, const Keeping* keeping)
 {
     char* buffers[WorkBufferCount];
     if (!TakePathBuffers(buffers))
         return -1;
     Copies copies;
-    copies.whole = ReadWholeFolderListing(destDir, &copies.listing);
+    copies.listing = copiesListed;
+    copies.whole = copiesWhole;
     CopyRun run = {destDir, FALSE, copies, keeping, buffers[0], buffers[1], buffers[2], 0, false, false, false};
     bool composed = ComposePath(run.folder, sourceDir, "");
     WIN32_FIND_DATAA entry;
@@ -194,7 +197,6 @@ int UpdateListedFiles(const FolderListing* sources, const char* sourceDir, const
             break;
     }
     int result = EndRun(run, composed);
-    ReleaseFolderListing(copies.listing);
     ReleasePathBuffers(buffers);
     return result;
 }

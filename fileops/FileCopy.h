@@ -27,10 +27,12 @@ int UpdateMatchingFiles(const char* pattern, const char* destDir, const Keeping*
 int UpdateMatchingFilesFiltered(const char* pattern, const char* destDir, FindFilter filter,
                                 const Keeping* keeping = nullptr);
 // As those, from the sources' listing read beforehand (ReadMatchingListing, of the files in
-// sourceDir, a prefix), for a caller that counts them first; in name order.
+// sourceDir, a prefix), for a caller that counts them first, and the listing of destDir's copies
+// read beforehand too (ReadWholeFolderListing, and whether it was whole), for a caller that measures
+// what differs first; in name order.
 struct FolderListing;
 int UpdateListedFiles(const FolderListing* sources, const char* sourceDir, const char* destDir,
-                      const Keeping* keeping = nullptr);
+                      const FolderListing* copies, bool copiesWhole, const Keeping* keeping = nullptr);
 
 // The one file that entry names, from fromDir into destDir (prefixes ending in a backslash), with
 // the record's creation time; a failure is noted. For copies chosen one by one: the caller removes

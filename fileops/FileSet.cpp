@@ -186,10 +186,13 @@ static int Settle(const char* toDir, const char* const names[], int count, const
     refusedOnTheWay = MoveForward(toDir, names, count, keepDir);
     if (refusedOnTheWay == count)
         return FinishPlaced(toDir, names, count, created, keepDir);
-    if (!MoveBack(toDir, names, count, keepDir))
-        return refusedOnTheWay;
-    DiscardStaged(toDir, names, count);
-    return count;
+    // The refusal's reason is what the user is told, not what the renames back leave.
+    DWORD error = GetLastError();
+    bool movedBack = MoveBack(toDir, names, count, keepDir);
+    if (movedBack)
+        DiscardStaged(toDir, names, count);
+    SetLastError(error);
+    return movedBack ? count : refusedOnTheWay;
 }
 
 // The failure noted with the system's reason for it, which the deletes of the discard would overwrite.

@@ -203,6 +203,20 @@ bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_D
     return file != nullptr;
 }
 
+ULONGLONG BytesToCopy(const FolderListing* sources, const FolderListing* copies, ULONGLONG clusterBytes)
+{
+    ULONGLONG bytes = 0;
+    WIN32_FIND_DATAA entry;
+    for (size_t i = 0; i < ListedFileCount(sources); ++i) {
+        ListedFileAt(sources, i, entry);
+        if (ListsSameFile(copies, entry))
+            continue;
+        ULONGLONG size = (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+        bytes += (size + clusterBytes - 1) / clusterBytes * clusterBytes;
+    }
+    return bytes;
+}
+
 size_t ListedFileCount(const FolderListing* listing)
 {
     return listing ? listing->count : 0;

@@ -27,6 +27,9 @@ bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_D
 // file of name in any case, so that the system need not be asked: under Wine, asking for a name
 // that a folder lacks reads the whole folder. Names outside ASCII are left to the system.
 bool ListingRulesOutName(const FolderListing* listing, bool whole, const char* name);
+// What copying the sources into the folder that copies lists writes: each source whose copy there is
+// not the same file, its size rounded up to whole clusters of clusterBytes.
+ULONGLONG BytesToCopy(const FolderListing* sources, const FolderListing* copies, ULONGLONG clusterBytes);
 // The files one by one, in name order: index from 0 to ListedFileCount - 1.
 size_t ListedFileCount(const FolderListing* listing);
 void ListedFileAt(const FolderListing* listing, size_t index, WIN32_FIND_DATAA& entry);

@@ -28,9 +28,14 @@ void ReleasePathBuffers(char* buffers[WorkBufferCount])
     }
 }
 
+// A path that cannot be had leaves the reason that its failed copy tells: no folder was named, or
+// the path would be too long.
 bool ComposePath(char* out, const char* first, const char* second, const char* third)
 {
-    return ComposeText(out, PathBufferSize, first, second, third);
+    if (ComposeText(out, PathBufferSize, first, second, third))
+        return true;
+    SetLastError(first && second && third ? ERROR_FILENAME_EXCED_RANGE : ERROR_PATH_NOT_FOUND);
+    return false;
 }
 
 bool ComposeText(char* out, size_t size, const char* first, const char* second, const char* third)
@@ -85,4 +90,25 @@ void FormatGroupedCount(int count, char text[GroupedCountSize])
         text[at++] = digits[i];
     }
     text[at] = '\0';
+}
+
+void FormatBytes(ULONGLONG bytes, char text[SizeTextSize])
+{
+    static const char* const kUnits[] = {" KB", " MB", " GB", " TB"};
+    const int unitCount = sizeof kUnits / sizeof kUnits[0];
+    ULONGLONG unitBytes = 1024;
+    int unit = 0;
+    while (unit + 1 < unitCount && bytes >= 1024 * unitBytes) {
+        unitBytes *= 1024;
+        ++unit;
+    }
+    ULONGLONG tenths = (bytes * 10 + unitBytes / 2) / unitBytes;
+    char whole[CountTextSize], tenth[CountTextSize];
+    FormatCount(static_cast<int>(tenths / 10), whole);
+    FormatCount(static_cast<int>(tenths % 10), tenth);
+    if (tenths < 100 && tenths % 10)
+        ComposeText(text, SizeTextSize, whole, ".", tenth);
+    else
+        ComposeText(text, SizeTextSize, whole, "");
+    AppendText(text, SizeTextSize, kUnits[unit]);
 }

@@ -15,6 +15,8 @@ void ReleasePathBuffers(char* buffers[WorkBufferCount]);
 bool ComposeText(char* out, size_t size, const char* first, const char* second, const char* third = "");
 // The parts after what out already holds; out as it was and false when they would not fit.
 bool AppendText(char* out, size_t size, const char* first, const char* second = "", const char* third = "");
+// The same for a path; on false the thread's last error says why (ERROR_PATH_NOT_FOUND for a null
+// part, ERROR_FILENAME_EXCED_RANGE for a path too long).
 bool ComposePath(char* out, const char* first, const char* second, const char* third = "");
 
 const int CountTextSize = 12;  // an int's digits, a sign and the NUL
@@ -23,6 +25,10 @@ void FormatCount(int count, char text[CountTextSize]);
 const int GroupedCountSize = 16;  // a count's digits with their separators
 // A count as every text shows it to the user: 20004 as "20,004".
 void FormatGroupedCount(int count, char text[GroupedCountSize]);
+const size_t SizeTextSize = 16;
+// Bytes as a user reads them, to the nearest tenth: "950 KB", "38 MB", "1.2 GB" (a decimal below
+// 10 units).
+void FormatBytes(ULONGLONG bytes, char text[SizeTextSize]);
 
 // Replaceable so that tests can make an allocation fail.
 extern void* (*allocatePathBuffer)(size_t size);

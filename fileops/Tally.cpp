@@ -29,6 +29,7 @@ void ResetTally(Tally& tally)
     InterlockedExchange(&tally.done, 0);
     InterlockedExchange(&tally.total, 0);
     tally.sums = nullptr;
+    tally.undoWhenFull = tally.diskFilled = false;
 }
 
 void AskToStop(Tally& tally)

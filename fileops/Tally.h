@@ -9,6 +9,8 @@
 //                  of the session)
 //   done, total    the copying, as it goes through its files   the window's thread, for the tooltip
 //   sums           its owner, before the copying and after     the copying (Checksum.h)
+//   undoWhenFull   its owner, before the copying               the copying, at a failure
+//   diskFilled     the copying, at a failure                   its owner, once the copying has ended
 //
 // stop, done and total are written by Interlocked calls, and an aligned LONG is read whole.
 #pragma once
@@ -26,6 +28,8 @@ struct Tally {
     volatile LONG done;   // files dealt with, copied or left as they were
     volatile LONG total;  // what the copying knows it will go through so far
     StagedSums* sums;     // where the copying notes the checksums of what it stages, or null
+    bool undoWhenFull;    // a disk that fills asks the copying to stop, as Stop does: it is undone
+    bool diskFilled;      // a failure found the disk full
 };
 
 // Only by the tally's owner, once it holds what keeps other operations out (the lock).

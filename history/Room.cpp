@@ -16,7 +16,7 @@ bool ReadFreeBytes(const char* path, ULONGLONG& freeBytes)
     return true;
 }
 
-static bool Leaves(ULONGLONG freeBytes, ULONGLONG floor, ULONGLONG need)
+bool LeavesFloor(ULONGLONG freeBytes, ULONGLONG floor, ULONGLONG need)
 {
     return freeBytes >= floor && freeBytes - floor >= need;
 }
@@ -24,7 +24,7 @@ static bool Leaves(ULONGLONG freeBytes, ULONGLONG floor, ULONGLONG need)
 size_t ChooseGivenUp(ULONGLONG freeBytes, ULONGLONG floor, ULONGLONG need, const ULONGLONG frees[], size_t count)
 {
     for (size_t givenUp = 0;; ++givenUp) {
-        if (Leaves(freeBytes, floor, need))
+        if (LeavesFloor(freeBytes, floor, need))
             return givenUp;
         if (givenUp == count)
             return kNoRoomEnough;
@@ -69,7 +69,7 @@ bool MakeRoom(const char* prefix, ULONGLONG floor, ULONGLONG need)
 {
     ULONGLONG freeBytes;
     // Unknown free space is no reason to stop: a disk that fills fails the backup as it always has.
-    if (!ReadFreeBytes(prefix, freeBytes) || Leaves(freeBytes, floor, need))
+    if (!ReadFreeBytes(prefix, freeBytes) || LeavesFloor(freeBytes, floor, need))
         return true;
     ChainLink* links;
     size_t count;

@@ -7,6 +7,9 @@
 // What the volume that holds path (a folder, or a prefix) grants the user; false when unknown.
 bool ReadFreeBytes(const char* path, ULONGLONG& freeBytes);
 
+// Whether need more bytes still leave floor of freeBytes free.
+bool LeavesFloor(ULONGLONG freeBytes, ULONGLONG floor, ULONGLONG need);
+
 const size_t kNoRoomEnough = static_cast<size_t>(-1);
 // The choice: how many of the oldest earlier backups to give up, frees[i] being what the i-th
 // oldest frees, so that need more bytes still leave floor free; kNoRoomEnough when all are not

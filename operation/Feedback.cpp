@@ -10,6 +10,7 @@ int(WINAPI* messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type) = Me
 static const char kCopyErrorText[] = "Error copying file ";
 static const char kOneOtherFileText[] = " other file could not be copied.";
 static const char kOtherFilesText[] = " other files could not be copied.";
+static const char kReasonText[] = "\nReason: ";
 static const char kNothingRestoredText[] =
     "\nNothing was restored: what the restore would replace could not be kept first.";
 
@@ -26,6 +27,13 @@ static const char kNoBackupText[] = "There is no backup in ";
 static const char kNoBackupEnd[] = ".\nNothing was restored.";
 static const char kFolderNotMadeText[] = "Hollowkeep cannot make the folder ";
 static const char kFolderNotMadeEnd[] = ".\nNothing was backed up.";
+static const char kNoRoomText[] = "There is not enough room on the disk of ";
+static const char kNoRoomNeedsText[] = " for the backup: it needs ";
+static const char kNoRoomKeptText[] = " beside the ";
+static const char kNoRoomFreeText[] = " kept free, and ";
+static const char kNoRoomEnd[] = " is free.\nNothing was backed up.";
+static const char kDiskFullText[] = "The disk of ";
+static const char kDiskFullEnd[] = " became full during the backup.\nThe backup was undone: the folder is as it was before it.";
 
 void ShowStop(const char* text)
 {
@@ -33,11 +41,23 @@ void ShowStop(const char* text)
     messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND);
 }
 
-// The stop sound and the one box: the error line naming the file, then the line below it.
-static void ShowCopyError(const char* name, const char* nextLine)
+// The first failure's reason, which the tip and the balloon give too; none when nothing was noted
+// (a backup whose record found no room).
+static void AppendReason(char* lines, size_t size, const Tally& tally)
 {
-    char text[sizeof kCopyErrorText + PathBufferSize + sizeof kNothingRestoredText];
-    ComposeText(text, sizeof text, kCopyErrorText, name, nextLine);
+    if (!tally.firstFailureError)
+        return;
+    char reason[FailureReasonSize];
+    ComposeFailureReason(tally.firstFailureError, reason);
+    AppendText(lines, size, kReasonText, reason, ".");
+}
+
+// The stop sound and the one box: the error line naming the file, then the lines below it.
+static void ShowCopyError(const char* name, const char* nextLines)
+{
+    char text[sizeof kCopyErrorText + PathBufferSize + sizeof kReasonText + FailureReasonSize +
+              sizeof kNothingRestoredText + GroupedCountSize + sizeof kOtherFilesText];
+    ComposeText(text, sizeof text, kCopyErrorText, name, nextLines);
     ShowStop(text);
 }
 
@@ -50,18 +70,23 @@ void ReportCopyFailures(const Tally& tally, const char* failedCoreFile)
     int others = failures > 1 ? failures - 1 : 0;
 
     char count[GroupedCountSize];
-    char otherLine[GroupedCountSize + sizeof kOtherFilesText];
+    char otherLine[GroupedCountSize + sizeof kOtherFilesText + sizeof kReasonText + FailureReasonSize];
     otherLine[0] = '\0';
     if (others > 0) {
         FormatGroupedCount(others, count);
         ComposeText(otherLine, sizeof otherLine, "\n", count, others == 1 ? kOneOtherFileText : kOtherFilesText);
     }
+    AppendReason(otherLine, sizeof otherLine, tally);
     ShowCopyError(name, otherLine);
 }
 
 void ReportNothingRestored(const Tally& tally)
 {
-    ShowCopyError(tally.firstFailure, kNothingRestoredText);
+    char lines[sizeof kReasonText + FailureReasonSize + sizeof kNothingRestoredText];
+    lines[0] = '\0';
+    AppendReason(lines, sizeof lines, tally);
+    AppendText(lines, sizeof lines, kNothingRestoredText);
+    ShowCopyError(tally.firstFailure, lines);
 }
 
 void ReportBrokenChain(const char* backup, const char* missing)
@@ -86,6 +111,27 @@ void ReportFolderNotMade(const Tally& tally)
     char text[sizeof kFolderNotMadeText + PathBufferSize + FailureReasonSize + sizeof kFolderNotMadeEnd];
     ComposeText(text, sizeof text, kFolderNotMadeText, tally.firstFailure, ": ");
     AppendText(text, sizeof text, reason, kFolderNotMadeEnd);
+    ShowStop(text);
+}
+
+void ReportNoRoom(const char* folder, ULONGLONG need, ULONGLONG keptFree, ULONGLONG freeBytes)
+{
+    char needText[SizeTextSize], keptText[SizeTextSize], freeText[SizeTextSize];
+    FormatBytes(need, needText);
+    FormatBytes(keptFree, keptText);
+    FormatBytes(freeBytes, freeText);
+    char text[sizeof kNoRoomText + PathBufferSize + sizeof kNoRoomNeedsText + sizeof kNoRoomKeptText +
+              sizeof kNoRoomFreeText + sizeof kNoRoomEnd + 3 * SizeTextSize];
+    ComposeText(text, sizeof text, kNoRoomText, folder, kNoRoomNeedsText);
+    AppendText(text, sizeof text, needText, kNoRoomKeptText, keptText);
+    AppendText(text, sizeof text, kNoRoomFreeText, freeText, kNoRoomEnd);
+    ShowStop(text);
+}
+
+void ReportDiskFull(const char* folder)
+{
+    char text[sizeof kDiskFullText + PathBufferSize + sizeof kDiskFullEnd];
+    ComposeText(text, sizeof text, kDiskFullText, folder, kDiskFullEnd);
     ShowStop(text);
 }
 
@@ -114,6 +160,9 @@ void ComposeFailureReason(DWORD error, char reason[FailureReasonSize])
         break;
     case ERROR_DIRECTORY:
         text = "not a folder";
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        text = "a path too long";
         break;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:

@@ -64,6 +64,8 @@ static const char* DecideCoreSet(RestorePlan& plan)
         const char* fromDir;
         if (!FindComposedFile(plan.backup, kTopArea, CoreFiles[i], copy, &fromDir) ||
             !ComposePath(plan.coreSourcePaths[i], fromDir, CoreFiles[i])) {
+            // The backup lacks it: a file missing, whatever code the walk that listed it left.
+            SetLastError(ERROR_FILE_NOT_FOUND);
             stop = CoreFiles[i];
             break;
         }

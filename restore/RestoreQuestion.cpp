@@ -12,6 +12,7 @@
 #include "host/HostSettings.h"
 #include "operation/Feedback.h"
 
+#include <cstdlib>
 #include <cstring>
 
 static const char kRestoreQuestion[] =
@@ -39,17 +40,54 @@ static bool NewestCoreFileTime(const char* folder, FILETIME& newest)
     return found > 0;
 }
 
-// Without seconds, as Explorer shows them, unless two different times would then read the same and
-// the question would call one of them older.
-static void ComposeBothWhens(const FILETIME& backupTime, const FILETIME& hostTime, char backupWhen[WhenSize],
-                             char hostWhen[WhenSize])
+bool NeedsSeconds(const FILETIME& time, const FILETIME others[], size_t count)
 {
-    ComposeWhen(backupTime, TIME_NOSECONDS, backupWhen);
-    ComposeWhen(hostTime, TIME_NOSECONDS, hostWhen);
-    if (std::strcmp(backupWhen, hostWhen) == 0 && !SameFileTime(backupTime, hostTime)) {
-        ComposeWhen(backupTime, 0, backupWhen);
-        ComposeWhen(hostTime, 0, hostWhen);
+    char when[WhenSize], other[WhenSize];
+    ComposeWhen(time, TIME_NOSECONDS, when);
+    for (size_t i = 0; i < count; ++i) {
+        ComposeWhen(others[i], TIME_NOSECONDS, other);
+        if (std::strcmp(when, other) == 0 && !SameFileTime(time, others[i]))
+            return true;
     }
+    return false;
+}
+
+static const int kMostAlongside = 256;  // the backups of one folder compared with the one asked about
+
+// When the data of the backups listed with the one in full was saved: those of its backup folder
+// (full itself, or the folder whose generation it is), as the submenu lists them, and the host's
+// when it is told too. Returns how many; others has room for kMostAlongside + 1.
+static size_t ReadTimesAlongside(const char* full, const FILETIME* hostTime, FILETIME others[])
+{
+    char folder[PathBufferSize];
+    if (BackupFolderOfGeneration(full, folder))
+        folder[std::strlen(folder) - 1] = '\0';  // without its backslash, as ListBackups takes it
+    else
+        ComposePath(folder, full, "");
+    size_t count = 0;
+    ListedBackup* listed = static_cast<ListedBackup*>(std::malloc(kMostAlongside * sizeof(ListedBackup)));
+    if (listed) {
+        int found = ListBackups(folder, listed, kMostAlongside);
+        for (int i = 0; i < found; ++i)
+            others[count++] = listed[i].saved;
+        std::free(listed);
+    }
+    if (hostTime)
+        others[count++] = *hostTime;
+    return count;
+}
+
+// Without seconds, as Explorer shows them, unless two different times would then read the same: the
+// question would call one of them older, or name one of two backups of one minute.
+static void ComposeBothWhens(const char* full, const FILETIME& backupTime, const FILETIME* hostTime,
+                             char backupWhen[WhenSize], char hostWhen[WhenSize])
+{
+    FILETIME* others = static_cast<FILETIME*>(std::malloc((kMostAlongside + 1) * sizeof(FILETIME)));
+    size_t count = others ? ReadTimesAlongside(full, hostTime, others) : 0;
+    ComposeWhen(backupTime, NeedsSeconds(backupTime, others, count) ? 0 : TIME_NOSECONDS, backupWhen);
+    if (hostTime)
+        ComposeWhen(*hostTime, NeedsSeconds(*hostTime, &backupTime, 1) ? 0 : TIME_NOSECONDS, hostWhen);
+    std::free(others);
 }
 
 static void ComposeQuestion(const char* full, bool changesNothing, char text[RestoreQuestionSize])
@@ -63,10 +101,7 @@ static void ComposeQuestion(const char* full, bool changesNothing, char text[Res
     char hostWhen[WhenSize];
     FILETIME hostTime;
     bool hostSaved = !changesNothing && NewestCoreFileTime(homeDir, hostTime);
-    if (hostSaved)
-        ComposeBothWhens(backupTime, hostTime, backupWhen, hostWhen);
-    else
-        ComposeWhen(backupTime, TIME_NOSECONDS, backupWhen);
+    ComposeBothWhens(full, backupTime, hostSaved ? &hostTime : nullptr, backupWhen, hostWhen);
     AppendText(text, RestoreQuestionSize, kBackupLine, full, kSavedText);
     AppendText(text, RestoreQuestionSize, backupWhen);
     if (changesNothing)

@@ -21,5 +21,8 @@ enum BackupFinding {
 // into text. No box, so that it may run off the window's thread.
 BackupFinding DecideForQuestion(const char* folder, RestorePlan& plan, const char*& stop,
                                 char text[RestoreQuestionSize]);
+// Whether time, without its seconds, reads as one of others does although it is another time (as
+// SameFileTime tells): then the question gives its seconds, so that the two can be told apart.
+bool NeedsSeconds(const FILETIME& time, const FILETIME others[], size_t count);
 // The box for a finding that asks nothing; false, with no box, when there is a question to ask.
 bool TellUnaskedFinding(BackupFinding finding, const char* folder, const ChainBreak& broken);

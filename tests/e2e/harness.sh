@@ -567,22 +567,34 @@ hold_rename() {
     done
 }
 
-# A volume of its own over folder that keeps times as FAT does (tests/e2e/fat-times): each last write
-# read rounded down to an even second. Unmounted with the case's other mounts.
-mount_fat_times() {
-    local folder=$1 said="$CASE_DIR/fat-times.txt" pid deadline=$((SECONDS + WAIT_SECONDS))
+# A volume of its own over folder, served by script (a passthrough of tests/e2e) with the arguments
+# that follow; what it says goes to the case's script.txt. Unmounted with the case's other mounts.
+mount_served() {
+    local script=$1 folder=$2 said="$CASE_DIR/$1.txt" pid deadline=$((SECONDS + WAIT_SECONDS))
     [ "$(id -u)" = 0 ] || { echo "SKIP: mounting a filesystem needs root"; exit "$SKIPPED"; }
     /usr/bin/python3 -c 'import fusepy' 2>/dev/null || fail "python3-fusepy is not installed"
     mkdir -p "$folder"
     : >"$said"
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/fat-times" "$folder" >>"$said" 2>&1 </dev/null &
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/$script" "${@:3}" >>"$said" 2>&1 </dev/null &
     pid=$!
     MOUNTS+=("$folder")
     until grep -qx mounted "$said"; do
         ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null ||
-            fail "could not mount the FAT times over $folder: $(cat "$said")"
+            fail "could not mount $script over $folder: $(cat "$said")"
         sleep "$POLL_SECONDS"
     done
+}
+
+# A volume over folder that keeps times as FAT does (tests/e2e/fat-times): each last write read
+# rounded down to an even second.
+mount_fat_times() {
+    mount_served fat-times "$1" "$1"
+}
+
+# folder serves the disk folder, but reports more MiB free than it has (tests/e2e/more-room).
+mount_more_room() {
+    local disk=$1 folder=$2 more_mib=$3
+    mount_served more-room "$folder" "$disk" "$folder" "$more_mib"
 }
 
 rename_held() {

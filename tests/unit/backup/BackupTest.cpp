@@ -6,6 +6,7 @@
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"
 #include "operation/OperationLock.h"
+#include "settings/UserSettings.h"
 
 #include <cstdlib>
 #include <memory>
@@ -100,13 +101,49 @@ TEST_F(BackupTest, MissingCoreFileLeavesTheEarlierCoreSetWholeWithTheBox)
 
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("The Roster"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("The Roster", "a file missing"), "beep 100"}), events);
     for (const char* name : CoreFiles)
         EXPECT_EQ(std::string("core ") + name, ReadFile(Backup(name))) << name;
     EXPECT_EQ("summer.Keepsakes", ReadFile(Backup("summer.Keepsakes")));
     EXPECT_EQ("newer", ReadFile(Backup("Portraits\\1234.qpt")));
     EXPECT_TRUE(StagingFoldersUnder(cwd.Path()).empty());
     EXPECT_EQ(0, backupInProgress);
+}
+
+// A floor of free space that no disk has: a backup the user starts copies nothing, its folder and
+// the earlier backup as they were, and one box says what it needs (the core set, the history's
+// files and the one changed picture, each in whole clusters), what is kept free and what is free.
+TEST_F(BackupTest, BackupThatDoesNotFitAboveTheFloorCopiesNothingAndSaysWhatItNeeds)
+{
+    const DWORD kNoDiskHasMiB = 0x7FFFFFFF;  // 2,048 TB
+    BackupToFolder("AUTOSAVE");
+    WriteFile(portraits / "1234.qpt", "newer");
+    Names before = ListFolder(Backup(""));
+    char full[MAX_PATH];
+    GetFullPathNameA("AUTOSAVE", MAX_PATH, full, nullptr);
+    for (bool first : {false, true}) {
+        if (first)
+            RemoveAutosave();
+        ASSERT_TRUE(WriteUserSetting(kKeepFreeMiB, kNoDiskHasMiB));
+        events.clear();
+        BackupToFolder("AUTOSAVE");
+        WriteUserSetting(kKeepFreeMiB, 0);
+
+        ASSERT_EQ(4u, events.size()) << first;
+        std::string start = std::string("box 16 Hollowkeep 0.2|There is not enough room on the disk of ") + full +
+                            " for the backup: it needs " + (first ? "100 KB" : "84 KB") + " beside the 2048 TB kept free, and ";
+        const std::string end = " is free.\nNothing was backed up.";
+        EXPECT_EQ(start, events[2].substr(0, start.size())) << first;
+        EXPECT_EQ(end, events[2].substr(events[2].size() - end.size())) << events[2];
+        EXPECT_EQ("beep 16", events[1]);
+        if (first) {
+            EXPECT_FALSE(Exists(Backup(""))) << "a refused first backup left its folder";
+        } else {
+            EXPECT_EQ(before, ListFolder(Backup("")));
+            EXPECT_EQ("1234.qpt", ReadFile(Backup("Portraits\\1234.qpt")));
+        }
+        EXPECT_EQ(0, backupInProgress);
+    }
 }
 
 TEST_F(BackupTest, LockedPicturesAreToldOnceAtTheEndAndEverythingElseIsCopied)
@@ -130,7 +167,7 @@ TEST_F(BackupTest, LockedPicturesAreToldOnceAtTheEndAndEverythingElseIsCopied)
         const std::string& box = events[2];
         bool namesOne = false;
         for (const std::string& name : c.locked)
-            namesOne = namesOne || box == ErrorBox(name.c_str()) + c.secondLine;
+            namesOne = namesOne || box == ErrorBox(name.c_str(), "a file in use", c.secondLine);
         EXPECT_TRUE(namesOne) << box;
         for (const char* name : CoreFiles)
             EXPECT_TRUE(Exists(Backup(name))) << name;
@@ -159,7 +196,7 @@ TEST_F(BackupTest, MissingFirstCoreFileStillLeavesThePicturesCopied)
     DeleteFileA((home / "biome.qvs").c_str());
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs", "a file missing"), "beep 100"}), events);
     // The pictures' checksums are kept for the copies made.
     EXPECT_EQ((Names{"Hollowkeep checksums", "Lineage", "Portraits"}), ListFolder(Backup("")));
     EXPECT_EQ((Names{"1234.qpt", "7abc.qpt"}), ListFolder(Backup("Portraits\\")));
@@ -177,7 +214,7 @@ TEST_F(BackupTest, SecondBackupFromInsideTheErrorBoxDoesNothing)
     BackupToFolder("AUTOSAVE");
 
     EXPECT_EQ(1, flagInsideBox);
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs", "a file missing"), "beep 100"}), events);
     EXPECT_EQ(0, backupInProgress);
 
     WriteFile(home / "cradle.qvs", "back");
@@ -215,7 +252,7 @@ TEST_F(BackupTest, PathsThatDoNotFitAreFailedCopiesNeverShortenedOnes)
 
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("cradle.qvs", "a path too long"), "beep 100"}), events);
     EXPECT_FALSE(Exists(Backup("biome.qvs")));  // the core set goes whole or not at all
     EXPECT_FALSE(Exists(Backup("cradle.qvs")));
 }
@@ -231,7 +268,7 @@ TEST_F(BackupTest, WithoutHostSettingsNothingIsTakenFromTheCurrentDirectory)
 
     BackupToFolder("AUTOSAVE");
 
-    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 100", "beep 16", ErrorBox("biome.qvs", "a file missing"), "beep 100"}), events);
     EXPECT_EQ((Names{"Lineage", "Portraits"}), ListFolder(Backup("")));
     EXPECT_TRUE(ListFolder(Backup("Portraits\\")).empty());
 }
@@ -264,7 +301,7 @@ TEST_F(BackupTest, WithoutWorkingMemoryNothingIsCopiedAndTheUserIsTold)
     BackupToFolder("AUTOSAVE");
     allocatePathBuffer = std::malloc;
 
-    EXPECT_EQ((Events{"beep 16", ErrorBox("biome.qvs"), "beep 100"}), events);
+    EXPECT_EQ((Events{"beep 16", ErrorBox("biome.qvs", "out of memory"), "beep 100"}), events);
     EXPECT_FALSE(Exists(Backup("")));
     EXPECT_EQ(0, backupInProgress);
 }

@@ -133,10 +133,10 @@ protected:
     bool Staged(const std::string& dir) const { return !StagingFoldersUnder(dir).empty(); }
     std::string Autosave() const { return Backup(""); }
 
-    static Events BackupWithBox(const char* name) { return {"beep 100", "beep 16", ErrorBox(name), "beep 100"}; }
+    static Events BackupWithBox(const char* name) { return {"beep 100", "beep 16", ErrorBox(name, "folder not writable"), "beep 100"}; }
     static Events RestoreWithBox(const char* name)
     {
-        return {kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(name), "beep 100"};
+        return {kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(name, "folder not writable"), "beep 100"};
     }
 };
 

@@ -5,6 +5,7 @@
 #include "host/HostFiles.h"
 #include "host/HostSettings.h"
 #include "restore/Restore.h"
+#include "restore/RestoreQuestion.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,6 +82,31 @@ protected:
         MoveLastWrite(path, 60);
     }
 };
+
+// The question gives a backup's seconds only when another backup listed with it (or the host's data)
+// reads the same without them: another time of the same minute, not itself, not a copy on FAT.
+TEST(NeedsSeconds, OnlyWhenAnotherTimeSharesTheMinute)
+{
+    const SYSTEMTIME kSaved = {2027, 1, 0, 3, 4, 41, 0, 0};  // 4:41:00 AM
+    FILETIME saved;
+    SystemTimeToFileTime(&kSaved, &saved);
+    auto after = [&](LONGLONG seconds) {
+        ULARGE_INTEGER time = {{saved.dwLowDateTime, saved.dwHighDateTime}};
+        time.QuadPart += seconds * 10000000;
+        return FILETIME{time.LowPart, time.HighPart};
+    };
+    struct Case {
+        std::vector<LONGLONG> others;  // seconds after the backup's
+        bool seconds;
+    } cases[] = {{{}, false},     {{0}, false},  {{1}, false},  {{44}, true},
+                 {{60}, false},   {{-1}, false}, {{-60, 120}, false}, {{-3600, 59, 600}, true}};
+    for (const Case& c : cases) {
+        std::vector<FILETIME> others;
+        for (LONGLONG seconds : c.others)
+            others.push_back(after(seconds));
+        EXPECT_EQ(c.seconds, NeedsSeconds(saved, others.data(), others.size())) << ::testing::PrintToString(c.others);
+    }
+}
 
 TEST_F(RestoreTest, NoChangesNothingAndTheNextCallAsksAgain)
 {
@@ -164,7 +190,7 @@ TEST_F(RestoreTest, BackupWithoutACoreFileChangesNothingInTheHost)
         RestoreFromFolder("AUTOSAVE");
         MoveFileA(kept.c_str(), Backup(missing).c_str());
 
-        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(missing), "beep 100"}), events);
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox(missing, "a file missing"), "beep 100"}), events);
         for (const char* name : CoreFiles)
             EXPECT_EQ("played on", ReadFile(home / name)) << missing;
         EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt")) << missing;
@@ -184,7 +210,7 @@ TEST_F(RestoreTest, HostCoreFileHeldOpenChangesNothingInTheHost)
         RestoreFromFolder("AUTOSAVE");
     }
 
-    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("The Barrow"), "beep 100"}), events);
+    EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("The Barrow", "a file in use"), "beep 100"}), events);
     for (const char* name : CoreFiles)
         EXPECT_EQ("played on", ReadFile(home / name)) << name;
     EXPECT_EQ("played on", ReadFile(portraits / "1234.qpt"));
@@ -247,7 +273,7 @@ TEST_F(RestoreTest, AnotherCopyFindsTheLockHeldOnlyWhileFilesAreCopied)
     DeleteFileA((home / "cradle.qvs").c_str());
     probeLock = true;
     BackupToFolder("AUTOSAVE");
-    EXPECT_EQ((Events{"beep 100 [held]", "beep 16 [free]", ErrorBox("cradle.qvs") + " [free]", "beep 100 [free]"}),
+    EXPECT_EQ((Events{"beep 100 [held]", "beep 16 [free]", ErrorBox("cradle.qvs", "a file missing") + " [free]", "beep 100 [free]"}),
               events);
 
     events.clear();
@@ -257,7 +283,7 @@ TEST_F(RestoreTest, AnotherCopyFindsTheLockHeldOnlyWhileFilesAreCopied)
         RestoreFromFolder("AUTOSAVE");
     }
     EXPECT_EQ((Events{std::string(kRestoreQuestionBox) + " [free]", "beep 100 [held]", "beep 16 [free]",
-                      ErrorBox("The Barrow") + " [free]", "beep 100 [free]"}),
+                      ErrorBox("The Barrow", "a file in use") + " [free]", "beep 100 [free]"}),
               events);
 }
 
@@ -274,7 +300,7 @@ TEST_F(RestoreTest, PicturesWithNowhereToGoAreToldAsFailedAndNoFolderIsCreated)
 
         RestoreFromFolder("AUTOSAVE");
 
-        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt"), "beep 100"}), events);
+        EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16", ErrorBox("1234.qpt", "a file missing"), "beep 100"}), events);
         EXPECT_FALSE(Exists(gone));
         EXPECT_EQ("saved", ReadFile(home / "biome.qvs"));
         EXPECT_EQ("saved", ReadFile(lineage / "0001.qln"));
@@ -412,7 +438,7 @@ TEST_F(RestoreTest, AKeepingThatFailsChangesNothingAndLeavesNoFolder)
         moveFileEx = MoveFileExA;
 
         EXPECT_EQ((Events{kRestoreQuestionBox, "beep 100", "beep 16",
-                          ErrorBox(refused) + "\nNothing was restored: what the restore would replace could not be kept first.",
+                          ErrorBox(refused, "folder not writable") + "\nNothing was restored: what the restore would replace could not be kept first.",
                           "beep 100"}),
                   events)
             << refused;
