@@ -14,6 +14,8 @@
 #include "operation/Feedback.h"
 #include "settings/UserSettings.h"
 
+#include <cstring>
+
 static const UINT kFirstLookMilliseconds = 2000;  // at the start, once the icon is up
 static const UINT kLookMilliseconds = 60000;
 static const char kChooserTitle[] =
@@ -34,7 +36,7 @@ static bool held = false;        // the user stopped its backup: it waits for th
 // The second place's backup folder inside a chosen one, which may be a drive's root.
 static bool ComposeSecondFolder(const char* chosen, char* out, size_t size, const char* end = "")
 {
-    size_t length = lstrlenA(chosen);
+    size_t length = std::strlen(chosen);
     const char* separator = length && chosen[length - 1] == '\\' ? "" : "\\";
     return ComposeText(out, size, chosen, separator, AutomaticFolder) && AppendText(out, size, end);
 }

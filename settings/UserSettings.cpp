@@ -1,5 +1,7 @@
 #include "UserSettings.h"
 
+#include <cstring>
+
 static const char kSettingsKey[] = "Software\\Hollowkeep";
 static const char kSecondPlaceName[] = "Second Place";
 
@@ -85,7 +87,7 @@ bool WriteSecondPlace(const char* place)
                         &key, nullptr) != ERROR_SUCCESS)
         return false;
     LONG written = RegSetValueExA(key, kSecondPlaceName, 0, REG_SZ, reinterpret_cast<const BYTE*>(place),
-                                  static_cast<DWORD>(lstrlenA(place) + 1));
+                                  static_cast<DWORD>(std::strlen(place) + 1));
     RegCloseKey(key);
     return written == ERROR_SUCCESS;
 }

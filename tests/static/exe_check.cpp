@@ -27,7 +27,7 @@ const char* const kSystemDlls[] = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",  "
 // ERROR_CALL_NOT_IMPLEMENTED, which the program handles.
 const char* const kAllowedImports[] = {
     "ADVAPI32.DLL RegCloseKey", "ADVAPI32.DLL RegCreateKeyExA", "ADVAPI32.DLL RegOpenKeyExA",
-    "ADVAPI32.DLL RegQueryValueExA", "ADVAPI32.DLL RegSetValueExA",
+    "ADVAPI32.DLL RegDeleteValueA", "ADVAPI32.DLL RegQueryValueExA", "ADVAPI32.DLL RegSetValueExA",
 
     "GDI32.DLL GetStockObject",
 
@@ -108,6 +108,7 @@ const char kExpectedMenu[] =
     "    item 310 \"No automatic backup yet\" grayed\n"
     "    separator\n"
     "    item 320 \"&Earlier Ones...\"\n"
+    "  item 340 \"Second &Place...\"\n"
     "  item 330 \"Start &With Windows\"\n"
     "  item 350 \"&Check Backups\"\n"
     "  separator\n"
