@@ -16,8 +16,9 @@
 bool RecordChecksums(const char* prefix, const StagedSums& staged);
 // The folder's record of its newest copies' checksums; an empty record when it has none.
 void ReadFolderChecksums(const char* prefix, GenerationRecord& sums);
-// A kept copy takes the checksum that the folder's record held for it, when it is that copy.
-void CarryChecksum(RecordEntry& kept, const GenerationRecord& folderSums);
+// A kept copy takes the checksum that the folder's record (read as a block) held for it, when it is
+// that copy.
+void CarryChecksum(RecordEntry& kept, const RecordBlock& folderSums);
 
 enum CopyCheck : unsigned char {
     kCopyUnchecked,  // no checksum known for this copy
