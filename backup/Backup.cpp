@@ -8,6 +8,7 @@
 #include "fileops/FolderWalk.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Progress.h"
+#include "fileops/SameFile.h"
 #include "fileops/Staging.h"
 #include "history/Chain.h"
 #include "history/Checksums.h"
@@ -21,6 +22,7 @@
 #include "operation/OperationLock.h"
 #include "settings/UserSettings.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -188,6 +190,36 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
     return nullptr;
 }
 
+// A copy that a check found damaged keeps its source's size and times, so that the areas' updates
+// would leave it as it is: where its source is still that file, it is made again first, through the
+// same staging, and not kept, since the backup it stands in held that file too and takes it from the
+// new copy. One whose source has changed since is replaced and kept as any changed copy is; a core
+// file is made again with its set in any case.
+static void CopyDamagedAgain(BackupRun& run, char* source, char* destination)
+{
+    RecordEntry* damaged;
+    size_t count = ReadDamagedCopies(run.prefix, &damaged);
+    const char* hostDirs[LayoutAreaCount] = {run.albums.dir, run.pictures.dir, run.lineage.dir};
+    WIN32_FIND_DATAA found;
+    bool anyCopied[LayoutAreaCount] = {};
+    for (size_t i = 0; i < count && !Stopped(run); ++i) {
+        const RecordEntry& copy = damaged[i];
+        const char* hostDir = hostDirs[copy.area];
+        if (!hostDir || (copy.area == kTopArea && CoreFileIndex(copy.name) >= 0) ||
+            !ComposePath(source, hostDir, copy.name) || !FindOneFile(source, found) ||
+            !SameFile({copy.sizeHigh, copy.sizeLow, copy.lastWrite, copy.created}, SizeAndTimesOf(found)) ||
+            !ComposeAreaDir(destination, run.prefix, copy.area))
+            continue;
+        CopyFoundFile(found, hostDir, destination);
+        anyCopied[copy.area] = true;
+    }
+    for (int area = 0; area < LayoutAreaCount; ++area) {
+        if (anyCopied[area] && ComposeAreaDir(destination, run.prefix, area))
+            RemoveStagingFolder(destination);
+    }
+    std::free(damaged);
+}
+
 static const ULONGLONG kMiB = 1024 * 1024;
 static const ULONGLONG kLeastFloor = 1024 * kMiB;
 static const ULONGLONG kFloorCoreSets = 4;       // room for the host's next saves
@@ -245,6 +277,7 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
         return nullptr;
     if (!run.generation.prefix[0])
         NoteFolderBefore(run);
+    CopyDamagedAgain(run, source, destination);
     for (HostArea* area : {&run.pictures, &run.lineage, &run.albums})
         ListHostArea(*area, source);
     BackupDigitNamedFiles(run.pictures, run.prefix, kPictureSubfolder, KeepingOf(run.generation, kPictureArea),

@@ -121,6 +121,42 @@ bool RecordChecksums(const char* prefix, const StagedSums& staged)
     return recorded;
 }
 
+bool MarksDamagedCopy(const char* prefix)
+{
+    RecordBlock sums;
+    bool marked = false;
+    RecordEntry entry;
+    if (ReadRecordBlock(prefix, kChecksumsName, sums)) {
+        for (size_t i = 0; i < sums.count && !marked; ++i) {
+            BlockEntryAt(sums, i, entry);
+            marked = entry.damaged;
+        }
+    }
+    ReleaseRecordBlock(sums);
+    return marked;
+}
+
+size_t ReadDamagedCopies(const char* prefix, RecordEntry** copies)
+{
+    *copies = nullptr;
+    RecordBlock sums;
+    size_t count = 0;
+    RecordEntry entry;
+    ReadRecordBlock(prefix, kChecksumsName, sums);
+    for (size_t i = 0; i < sums.count; ++i) {
+        BlockEntryAt(sums, i, entry);
+        if (!entry.damaged)
+            continue;
+        RecordEntry* grown = static_cast<RecordEntry*>(std::realloc(*copies, (count + 1) * sizeof entry));
+        if (!grown)
+            break;
+        *copies = grown;
+        (*copies)[count++] = entry;
+    }
+    ReleaseRecordBlock(sums);
+    return count;
+}
+
 // ---- Checking
 
 struct BookPage {
@@ -200,8 +236,9 @@ static void NoteDamaged(const char* path, CheckCount& count)
 }
 
 // One copy against the entry that its record holds for it (or null). A copy without a checksum, or
-// whose entry is not of it, takes one into entry, which its caller then records. True when entry
-// was set so.
+// whose entry is not of it, takes one into entry, which its caller then records; a damaged one is
+// marked so in its entry (the next backup copies it again where it can), a sound one no longer.
+// True when entry changed.
 static bool CheckOneCopy(const char* path, const WIN32_FIND_DATAA& copy, RecordEntry* entry, CheckCount& count)
 {
     CountFileDone();
@@ -209,15 +246,19 @@ static bool CheckOneCopy(const char* path, const WIN32_FIND_DATAA& copy, RecordE
     if (!ReadFileSum(path, sum))
         return false;  // a copy that cannot be read is told by the restore that needs it
     if (entry->checksummed && EntryMatchesFile(*entry, copy)) {
-        if (sum.crc == entry->checksum)
-            ++count.sound;
-        else
+        bool damaged = sum.crc != entry->checksum;
+        if (damaged)
             NoteDamaged(path, count);
-        return false;
+        else
+            ++count.sound;
+        bool marked = entry->damaged != damaged;
+        entry->damaged = damaged;
+        return marked;
     }
     SetEntryFile(*entry, copy);
     entry->checksum = sum.crc;
     entry->checksummed = true;
+    entry->damaged = false;
     ++count.newlyRecorded;
     ++count.sound;
     return true;

@@ -75,3 +75,40 @@ TEST_F(CheckTest, CopiesWithoutAChecksumGetOneRecorded)
     ChangeOneByteInPlace(Backup("Lineage\\0001.qln"));
     EXPECT_EQ(1, Check().damaged);
 }
+
+// A damaged copy of the newest backup is marked in the folder's record, and the next backup makes
+// it again: from its source when that is still the same file (a picture, a core file with its set,
+// an album), not kept; replaced and kept as any changed copy once its source has changed since.
+// Either way the mark goes. A damaged copy of an earlier backup, which no backup replaces, marks
+// nothing.
+TEST_F(CheckTest, ADamagedCopyIsMarkedUntilTheNextBackupMakesItAgain)
+{
+    ChangeOneByteInPlace(Generation() + "biome.qvs");
+    EXPECT_EQ(1, Check().damaged);
+    EXPECT_FALSE(MarksDamagedCopy(Backup("").c_str()));
+    ChangeOneByteInPlace(Generation() + "biome.qvs");
+    struct Case {
+        const char* copy;
+        const char* source;  // rewritten after the check, or null
+        const char* afterBackup;
+        int damagedAfter;  // the check after the backup: the copy kept in the new generation
+    } cases[] = {
+        {"Portraits\\1234.qpt", nullptr, "played on", 0},
+        {"biome.qvs", nullptr, "played on", 0},
+        {"summer.Keepsakes", nullptr, "played on", 0},
+        {"Lineage\\0001.qln", "0001.qln", "played again", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        ChangeOneByteInPlace(Backup(c.copy));
+        ASSERT_EQ(1, Check().damaged);
+        EXPECT_TRUE(MarksDamagedCopy(Backup("").c_str()));
+        if (c.source)
+            WriteFile(lineage / c.source, c.afterBackup);
+        BackupToFolder("AUTOSAVE");
+        EXPECT_EQ(c.afterBackup, ReadFile(Backup(c.copy)));
+        EXPECT_FALSE(MarksDamagedCopy(Backup("").c_str()));
+        EXPECT_EQ(c.damagedAfter, Check().damaged);
+    }
+    EXPECT_EQ(2u, ListFolder(Backup("Earlier backups\\")).size());
+}
