@@ -1,6 +1,7 @@
 #include "CheckBackups.h"
 
 #include "Format.h"
+#include "ProtectionTip.h"
 #include "Work.h"
 #include "operation/Feedback.h"
 
@@ -48,6 +49,7 @@ bool ComposeCheckReport(const CheckCount& count, char* text, size_t size)
 static void EndCheckBackups(Job& job)
 {
     EndCheck(job.check);
+    TellChecked();
     if (!job.check.stopped && !work.quitting) {
         char text[kNamedDamagedCopies * PathBufferSize + 512];
         if (ComposeCheckReport(job.check.count, text, sizeof text))

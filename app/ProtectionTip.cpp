@@ -5,6 +5,7 @@
 #include "Shell.h"
 #include "TrayIcon.h"
 #include "history/Catalogue.h"
+#include "history/Checksums.h"
 #include "operation/Feedback.h"
 
 static const char kOffTip[] = " - automatic backups off";
@@ -14,6 +15,7 @@ static const char kFailingTip[] = "Automatic backups failing since ";
 static const char kPausedTip[] = "Automatic backups paused: disk almost full";
 static const char kWaitingTip[] = " - a save waits for the open question";
 static const char kStoppedTip[] = " - last save not backed up (stopped)";
+static const char kDamagedTip[] = " - a damaged copy in Automatic backups";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
 static const char kFailingBalloonEnd[] = ". It tries again about once a minute.";
@@ -23,16 +25,6 @@ static const char kPausedBalloon[] =
     "last save is not backed up, so that Quorvane keeps room for its own saves. Hollowkeep backs it up as soon as "
     "there is room.";
 
-enum ProtectionState {
-    kProtectionOff,
-    kProtectionOnNoneYet,
-    kProtectionOnLast,
-    kProtectionFailing,
-    kProtectionPaused,
-    kProtectionWaiting,
-    kProtectionStopped,
-};
-
 static bool on = true;                   // the user's setting
 static bool failing = false;             // the last automatic backup failed
 static char failingSince[ClockSize];     // when the run of failures began, as the tip shows it
@@ -40,6 +32,8 @@ static char failingReason[FailureReasonSize];  // why the last one failed
 static bool paused = false;              // the last one found no room above the floor of free space
 static bool waitingForAnswer = false;    // a due save waits while the user is asked about restoring
 static bool stopped = false;             // the user stopped the backup of the last save
+static bool damaged = false;             // a check marked a damaged copy of the newest automatic backup
+static bool damageRead = false;          // damaged holds what the folder's record says
 
 // A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
 // so that a tip cut to the record loses only its end.
@@ -71,27 +65,46 @@ static void ComposeProtectionTip(ProtectionState state, const FILETIME& saved, c
     case kProtectionStopped:
         ComposeText(tip, TrayTipSize, AppTitle, kStoppedTip);
         break;
+    case kProtectionDamaged:
+        ComposeText(tip, TrayTipSize, AppTitle, kDamagedTip);
+        break;
     }
+}
+
+// Read from the folder's record at the start and after a check; after a backup only while a copy
+// is marked, so that a backup of a sound folder reads nothing more.
+static bool DamagedCopyMarked()
+{
+    if (!damageRead)
+        damaged = MarksDamagedCopy(AutomaticPrefix);
+    damageRead = true;
+    return damaged;
+}
+
+ProtectionState ChooseProtection(const ProtectionFacts& facts)
+{
+    if (!facts.on)
+        return kProtectionOff;
+    if (facts.waitingForAnswer)
+        return kProtectionWaiting;
+    if (facts.failing)
+        return kProtectionFailing;
+    if (facts.paused)
+        return kProtectionPaused;
+    if (facts.stopped)
+        return kProtectionStopped;
+    if (facts.damaged)
+        return kProtectionDamaged;
+    return facts.anyBackup ? kProtectionOnLast : kProtectionOnNoneYet;
 }
 
 void ShowProtection()
 {
     FILETIME saved = {};
-    ProtectionState state = kProtectionOnNoneYet;
-    if (!on)
-        state = kProtectionOff;
-    else if (waitingForAnswer)
-        state = kProtectionWaiting;
-    else if (failing)
-        state = kProtectionFailing;
-    else if (paused)
-        state = kProtectionPaused;
-    else if (stopped)
-        state = kProtectionStopped;
-    else if (ComposedBackupSaved(AutomaticFolder, saved))
-        state = kProtectionOnLast;
+    ProtectionFacts facts = {on, waitingForAnswer, failing, paused, stopped, on && DamagedCopyMarked(),
+                             on && ComposedBackupSaved(AutomaticFolder, saved)};
     char tip[TrayTipSize];
-    ComposeProtectionTip(state, saved, tip);
+    ComposeProtectionTip(ChooseProtection(facts), saved, tip);
     trayIcon->SetTip(tip);
 }
 
@@ -103,10 +116,21 @@ void TellBackupsOn(bool turnedOn)
     ShowProtection();
 }
 
+// The backup made again each marked copy that it could.
 void TellBackedUp()
 {
     failing = paused = stopped = false;
+    damageRead = !damaged;
     ShowProtection();
+}
+
+// Nothing new to tell otherwise: a check that marks nothing leaves the tip as it was.
+void TellChecked()
+{
+    bool before = damaged;
+    damageRead = false;
+    if (DamagedCopyMarked() != before)
+        ShowProtection();
 }
 
 // Nothing new to tell otherwise: the tip already names the backup that holds the save.
