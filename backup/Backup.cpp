@@ -190,34 +190,59 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
     return nullptr;
 }
 
+// Where a copy of each area of the layout comes from on the host.
+static const char* HostDirOf(LayoutArea area)
+{
+    return area == kPictureArea ? portraitDir : area == kLineageArea ? lineageDir : homeDir;
+}
+
 // A copy that a check found damaged keeps its source's size and times, so that the areas' updates
-// would leave it as it is: where its source is still that file, it is made again first, through the
-// same staging, and not kept, since the backup it stands in held that file too and takes it from the
-// new copy. One whose source has changed since is replaced and kept as any changed copy is; a core
-// file is made again with its set in any case.
-static void CopyDamagedAgain(BackupRun& run, char* source, char* destination)
+// would leave it as it is: where its source is still that file, it is made again, through the same
+// staging, and not kept, since the backup it stands in held that file too and takes it from the new
+// copy. One whose source has changed since is replaced and kept as any changed copy is; a core file
+// is made again with its set at the next backup. Returns how many are (or, counting, could be).
+static int MakeDamagedAgain(const char* prefix, bool copy)
 {
     RecordEntry* damaged;
-    size_t count = ReadDamagedCopies(run.prefix, &damaged);
-    const char* hostDirs[LayoutAreaCount] = {run.albums.dir, run.pictures.dir, run.lineage.dir};
+    size_t count = ReadDamagedCopies(prefix, &damaged);
+    char source[PathBufferSize], destination[PathBufferSize];
     WIN32_FIND_DATAA found;
     bool anyCopied[LayoutAreaCount] = {};
-    for (size_t i = 0; i < count && !Stopped(run); ++i) {
-        const RecordEntry& copy = damaged[i];
-        const char* hostDir = hostDirs[copy.area];
-        if (!hostDir || (copy.area == kTopArea && CoreFileIndex(copy.name) >= 0) ||
-            !ComposePath(source, hostDir, copy.name) || !FindOneFile(source, found) ||
-            !SameFile({copy.sizeHigh, copy.sizeLow, copy.lastWrite, copy.created}, SizeAndTimesOf(found)) ||
-            !ComposeAreaDir(destination, run.prefix, copy.area))
+    int made = 0;
+    for (size_t i = 0; i < count && !StopAsked(); ++i) {
+        const RecordEntry& entry = damaged[i];
+        const char* hostDir = HostDirOf(entry.area);
+        if (!hostDir || (entry.area == kTopArea && CoreFileIndex(entry.name) >= 0) ||
+            !ComposePath(source, hostDir, entry.name) || !FindOneFile(source, found) ||
+            !SameFile({entry.sizeHigh, entry.sizeLow, entry.lastWrite, entry.created}, SizeAndTimesOf(found)) ||
+            !ComposeAreaDir(destination, prefix, entry.area))
             continue;
-        CopyFoundFile(found, hostDir, destination);
-        anyCopied[copy.area] = true;
+        made += !copy || CopyFoundFile(found, hostDir, destination);
+        anyCopied[entry.area] = anyCopied[entry.area] || copy;
     }
     for (int area = 0; area < LayoutAreaCount; ++area) {
-        if (anyCopied[area] && ComposeAreaDir(destination, run.prefix, area))
+        if (anyCopied[area] && ComposeAreaDir(destination, prefix, area))
             RemoveStagingFolder(destination);
     }
     std::free(damaged);
+    return made;
+}
+
+int CountDamagedToCopyAgain(const char* prefix)
+{
+    return MakeDamagedAgain(prefix, false);
+}
+
+int CopyDamagedAgain(const char* prefix)
+{
+    StagedSums sums = {};
+    Tally& tally = BoundTally();
+    tally.sums = &sums;
+    int made = MakeDamagedAgain(prefix, true);
+    tally.sums = nullptr;
+    RecordChecksums(prefix, sums);
+    ReleaseStagedSums(sums);
+    return made;
 }
 
 static const ULONGLONG kMiB = 1024 * 1024;
@@ -277,7 +302,7 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
         return nullptr;
     if (!run.generation.prefix[0])
         NoteFolderBefore(run);
-    CopyDamagedAgain(run, source, destination);
+    MakeDamagedAgain(run.prefix, true);
     for (HostArea* area : {&run.pictures, &run.lineage, &run.albums})
         ListHostArea(*area, source);
     BackupDigitNamedFiles(run.pictures, run.prefix, kPictureSubfolder, KeepingOf(run.generation, kPictureArea),

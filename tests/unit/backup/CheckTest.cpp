@@ -17,16 +17,18 @@ protected:
         events.clear();
     }
 
-    CheckCount Check()
+    CheckJob Run(bool copyAgain)
     {
         static const char* const folders[] = {"AUTOSAVE"};
         CheckJob job = {};
-        EXPECT_TRUE(BeginCheck(job, folders, 1));
+        EXPECT_TRUE(BeginCheck(job, folders, 1, copyAgain));
         RunCheck(job);
         EndCheck(job);
         EXPECT_FALSE(job.stopped);
-        return job.count;
+        return job;
     }
+
+    CheckCount Check() { return Run(false).count; }
 
     std::string Generation() const
     {
@@ -111,4 +113,29 @@ TEST_F(CheckTest, ADamagedCopyIsMarkedUntilTheNextBackupMakesItAgain)
         EXPECT_EQ(c.damagedAfter, Check().damaged);
     }
     EXPECT_EQ(2u, ListFolder(Backup("Earlier backups\\")).size());
+}
+
+// After a check, the damaged copies of the newest backup whose files on the host have not changed
+// can be copied again: only those, when asked, with their checksums recorded, nothing kept and no
+// earlier backup made. A core file waits for the next backup, which copies its set whole.
+TEST_F(CheckTest, OnlyDamagedCopiesWhoseFilesHaveNotChangedAreCopiedAgainWhenAsked)
+{
+    ChangeOneByteInPlace(Backup("Portraits\\1234.qpt"));
+    ChangeOneByteInPlace(Backup("Lineage\\0001.qln"));
+    ChangeOneByteInPlace(Backup("biome.qvs"));
+    ChangeOneByteInPlace(Generation() + "cradle.qvs");
+    WriteFile(lineage / "0001.qln", "played again");
+    CheckJob checked = Run(false);
+    EXPECT_EQ(4, checked.count.damaged);
+    EXPECT_EQ(1, checked.toCopyAgain);
+    EXPECT_EQ("Played on", ReadFile(Backup("Portraits\\1234.qpt")));
+    events.clear();
+    EXPECT_EQ(1, Run(true).copiedAgain);
+    EXPECT_EQ((Events{"beep 100", "beep 100"}), events);
+    EXPECT_EQ("played on", ReadFile(Backup("Portraits\\1234.qpt")));
+    EXPECT_EQ("Played on", ReadFile(Backup("biome.qvs")));
+    EXPECT_EQ(1u, ListFolder(Backup("Earlier backups\\")).size());
+    checked = Run(false);
+    EXPECT_EQ(3, checked.count.damaged);
+    EXPECT_EQ(0, checked.toCopyAgain);
 }
