@@ -124,6 +124,22 @@ static bool Take(RecordCursor& cursor, void* out, size_t size)
     return true;
 }
 
+static bool WholeHeader(const EntryHeader& header)
+{
+    return header.nameLength > 0 && header.nameLength < MAX_PATH && header.kind <= kAddedByNext &&
+           header.area < LayoutAreaCount;
+}
+
+static void TakeHeader(const EntryHeader& header, RecordEntry& entry)
+{
+    entry.kind = static_cast<RecordEntryKind>(header.kind);
+    entry.area = static_cast<LayoutArea>(header.area);
+    entry.sizeHigh = header.sizeHigh;
+    entry.sizeLow = header.sizeLow;
+    entry.lastWrite = header.lastWrite;
+    entry.created = header.created;
+}
+
 static bool TakeEntries(RecordCursor& cursor, GenerationRecord& record, DWORD count)
 {
     if (count > kMostEntries || !ReserveRecordEntries(record, count))
@@ -131,19 +147,13 @@ static bool TakeEntries(RecordCursor& cursor, GenerationRecord& record, DWORD co
     for (DWORD i = 0; i < count; ++i) {
         EntryHeader header;
         RecordEntry& entry = record.entries[i];
-        if (!Take(cursor, &header, sizeof header) || header.nameLength == 0 ||
-            header.nameLength >= sizeof entry.name || header.kind > kAddedByNext || header.area >= LayoutAreaCount ||
+        if (!Take(cursor, &header, sizeof header) || !WholeHeader(header) ||
             !Take(cursor, entry.name, header.nameLength))
             return false;
         entry.name[header.nameLength] = '\0';
         if (std::strlen(entry.name) != header.nameLength)
             return false;
-        entry.kind = static_cast<RecordEntryKind>(header.kind);
-        entry.area = static_cast<LayoutArea>(header.area);
-        entry.sizeHigh = header.sizeHigh;
-        entry.sizeLow = header.sizeLow;
-        entry.lastWrite = header.lastWrite;
-        entry.created = header.created;
+        TakeHeader(header, entry);
         entry.checksummed = entry.damaged = false;
         record.count = i + 1;
     }
@@ -322,8 +332,7 @@ static bool FindEntries(RecordCursor& cursor, RecordBlock& block)
     for (size_t i = 0; i < block.count; ++i) {
         const unsigned char* at = cursor.at;
         EntryHeader fixed;
-        if (!Take(cursor, &fixed, sizeof fixed) || fixed.nameLength == 0 || fixed.nameLength >= MAX_PATH ||
-            fixed.kind > kAddedByNext || fixed.area >= LayoutAreaCount ||
+        if (!Take(cursor, &fixed, sizeof fixed) || !WholeHeader(fixed) ||
             static_cast<size_t>(cursor.end - cursor.at) < fixed.nameLength ||
             std::memchr(cursor.at, '\0', fixed.nameLength))
             return false;
@@ -379,12 +388,7 @@ void BlockEntryAt(const RecordBlock& block, size_t index, RecordEntry& entry)
     EntryHeader fixed;
     const unsigned char* at = block.data + block.entryAt[index];
     std::memcpy(&fixed, at, sizeof fixed);
-    entry.kind = static_cast<RecordEntryKind>(fixed.kind);
-    entry.area = static_cast<LayoutArea>(fixed.area);
-    entry.sizeHigh = fixed.sizeHigh;
-    entry.sizeLow = fixed.sizeLow;
-    entry.lastWrite = fixed.lastWrite;
-    entry.created = fixed.created;
+    TakeHeader(fixed, entry);
     std::memcpy(entry.name, at + sizeof fixed, fixed.nameLength);
     entry.name[fixed.nameLength] = '\0';
     EntryChecksum sum;
