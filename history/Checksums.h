@@ -46,6 +46,6 @@ struct CheckCount {
     char firstDamaged[kNamedDamagedCopies][PathBufferSize];  // their full paths
 };
 // Every copy of the folder's newest backup and of each of its whole generations, read against its
-// checksum; a copy without one gets one in its record, and a damaged one is marked there. Changes no copy; stops between two copies
-// when asked (Progress.h), and counts each copy as done.
+// checksum; a copy without one gets one in its record, and a damaged one is marked there. Changes no
+// copy; stops between two copies when asked (Progress.h), and counts each copy as done.
 void CheckBackupFolder(const char* prefix, CheckCount& count);

@@ -325,11 +325,12 @@ static int CompareAt(const unsigned char* at, LayoutArea area, const char* name,
     return fixed.nameLength < nameLength ? -1 : 1;
 }
 
-// One pass over the entries: each whole, as TakeEntries reads them, and none before the one before it.
-static bool FindEntries(RecordCursor& cursor, RecordBlock& block)
+// One pass over the entries: each whole, as TakeEntries reads them. With a block, each entry's
+// offset is noted, and none may come before the one before it.
+static bool FindEntries(RecordCursor& cursor, size_t count, RecordBlock* block)
 {
     const unsigned char* earlier = nullptr;
-    for (size_t i = 0; i < block.count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const unsigned char* at = cursor.at;
         EntryHeader fixed;
         if (!Take(cursor, &fixed, sizeof fixed) || !WholeHeader(fixed) ||
@@ -337,10 +338,12 @@ static bool FindEntries(RecordCursor& cursor, RecordBlock& block)
             std::memchr(cursor.at, '\0', fixed.nameLength))
             return false;
         const char* name = reinterpret_cast<const char*>(cursor.at);
+        cursor.at += fixed.nameLength;
+        if (!block)
+            continue;
         if (earlier && CompareAt(earlier, static_cast<LayoutArea>(fixed.area), name, fixed.nameLength) > 0)
             return false;
-        cursor.at += fixed.nameLength;
-        block.entryAt[i] = static_cast<DWORD>(at - block.data);
+        block->entryAt[i] = static_cast<DWORD>(at - block->data);
         earlier = at;
     }
     return true;
@@ -376,10 +379,34 @@ bool ReadRecordBlock(const char* folder, const char* name, RecordBlock& block)
     if (whole) {
         block.count = header.count;
         block.entryAt = static_cast<DWORD*>(std::malloc((block.count ? block.count : 1) * sizeof(DWORD)));
-        whole = block.entryAt && FindEntries(cursor, block) && FindSums(cursor, block);
+        whole = block.entryAt && FindEntries(cursor, block.count, &block) && FindSums(cursor, block);
     }
     if (!whole)
         ReleaseRecordBlock(block);
+    return whole;
+}
+
+// The chain of a large folder reads every generation's record at each backup, and wants only its
+// times: the same checks as ReadRecordFile's, the entries walked where they lie (FindEntries).
+bool ReadRecordTimes(const char* generation, FILETIME& taken, FILETIME& next)
+{
+    char path[PathBufferSize];
+    unsigned char* data;
+    DWORD size;
+    if (!ComposePath(path, generation, kRecordName) || !ReadWholeFile(path, &data, &size))
+        return false;
+    RecordCursor cursor = {data, data + size};
+    RecordHeader header;
+    char mark[sizeof kChecksumMark];
+    bool whole = Take(cursor, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
+                 header.count <= kMostEntries && FindEntries(cursor, header.count, nullptr) &&
+                 (cursor.at == cursor.end ||
+                  (Take(cursor, mark, sizeof mark) && std::memcmp(mark, kChecksumMark, sizeof mark) == 0));
+    std::free(data);
+    if (whole) {
+        taken = header.taken;
+        next = header.next;
+    }
     return whole;
 }
 

@@ -34,6 +34,8 @@ struct GenerationRecord {
 
 // generation is the folder's prefix. False when there is no record, or not a whole one.
 bool ReadGenerationRecord(const char* generation, GenerationRecord& record);
+// Only the times of a record that ReadGenerationRecord would read whole, without holding its entries.
+bool ReadRecordTimes(const char* generation, FILETIME& taken, FILETIME& next);
 // Written beside, flushed, then renamed into place: a record is whole or absent, and on the disk
 // before anything that relies on it. Sorts the entries first.
 bool WriteGenerationRecord(const char* generation, GenerationRecord& record);
