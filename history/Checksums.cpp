@@ -121,19 +121,13 @@ bool RecordChecksums(const char* prefix, const StagedSums& staged)
     return recorded;
 }
 
+// A backup of a folder with no mark reads only the end of its record for them.
 bool MarksDamagedCopy(const char* prefix)
 {
-    RecordBlock sums;
-    bool marked = false;
-    RecordEntry entry;
-    if (ReadRecordBlock(prefix, kChecksumsName, sums)) {
-        for (size_t i = 0; i < sums.count && !marked; ++i) {
-            BlockEntryAt(sums, i, entry);
-            marked = entry.damaged;
-        }
-    }
-    ReleaseRecordBlock(sums);
-    return marked;
+    RecordEntry* damaged;
+    size_t count = ReadDamagedCopies(prefix, &damaged);
+    std::free(damaged);
+    return count > 0;
 }
 
 size_t ReadDamagedCopies(const char* prefix, RecordEntry** copies)
@@ -142,7 +136,10 @@ size_t ReadDamagedCopies(const char* prefix, RecordEntry** copies)
     RecordBlock sums;
     size_t count = 0;
     RecordEntry entry;
-    ReadRecordBlock(prefix, kChecksumsName, sums);
+    if (RecordMarksDamaged(prefix, kChecksumsName))
+        ReadRecordBlock(prefix, kChecksumsName, sums);
+    else
+        std::memset(&sums, 0, sizeof sums);
     for (size_t i = 0; i < sums.count; ++i) {
         BlockEntryAt(sums, i, entry);
         if (!entry.damaged)

@@ -325,6 +325,16 @@ static int CompareAt(const unsigned char* at, LayoutArea area, const char* name,
     return fixed.nameLength < nameLength ? -1 : 1;
 }
 
+// A name within a record holds no NUL.
+static bool HoldsNul(const unsigned char* at, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (at[i] == '\0')
+            return true;
+    }
+    return false;
+}
+
 // One pass over the entries: each whole, as TakeEntries reads them. With a block, each entry's
 // offset is noted, and none may come before the one before it.
 static bool FindEntries(RecordCursor& cursor, size_t count, RecordBlock* block)
@@ -334,8 +344,7 @@ static bool FindEntries(RecordCursor& cursor, size_t count, RecordBlock* block)
         const unsigned char* at = cursor.at;
         EntryHeader fixed;
         if (!Take(cursor, &fixed, sizeof fixed) || !WholeHeader(fixed) ||
-            static_cast<size_t>(cursor.end - cursor.at) < fixed.nameLength ||
-            std::memchr(cursor.at, '\0', fixed.nameLength))
+            static_cast<size_t>(cursor.end - cursor.at) < fixed.nameLength || HoldsNul(cursor.at, fixed.nameLength))
             return false;
         const char* name = reinterpret_cast<const char*>(cursor.at);
         cursor.at += fixed.nameLength;
@@ -408,6 +417,43 @@ bool ReadRecordTimes(const char* generation, FILETIME& taken, FILETIME& next)
         next = header.next;
     }
     return whole;
+}
+
+// Reads size bytes at offset of an open file; false when they are not all there.
+static bool ReadAt(HANDLE file, DWORD offset, void* data, DWORD size)
+{
+    DWORD got = 0;
+    return SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == offset &&
+           ReadFile(file, data, size, &got, nullptr) && got == size;
+}
+
+// The header, then the checksums' part alone, which a whole record ends with: the last 5 bytes for
+// each entry, after their mark.
+bool RecordMarksDamaged(const char* folder, const char* name)
+{
+    char path[PathBufferSize];
+    HANDLE file = ComposePath(path, folder, name)
+                      ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    0, nullptr)
+                      : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    RecordHeader header;
+    DWORD size = GetFileSize(file, nullptr);
+    bool marked = false;
+    if (size != INVALID_FILE_SIZE && ReadAt(file, 0, &header, sizeof header) &&
+        std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && header.count <= kMostEntries) {
+        DWORD sumsBytes = header.count * static_cast<DWORD>(sizeof(EntryChecksum));
+        unsigned char* sums = static_cast<unsigned char*>(std::malloc(sumsBytes + sizeof kChecksumMark));
+        bool read = sums && size >= sizeof header + sizeof kChecksumMark + sumsBytes &&
+                    ReadAt(file, size - sumsBytes - sizeof kChecksumMark, sums, sumsBytes + sizeof kChecksumMark) &&
+                    std::memcmp(sums, kChecksumMark, sizeof kChecksumMark) == 0;
+        for (DWORD i = 0; read && i < header.count && !marked; ++i)
+            marked = sums[sizeof kChecksumMark + i * sizeof(EntryChecksum)] == kChecksumOfDamaged;
+        std::free(sums);
+    }
+    CloseHandle(file);
+    return marked;
 }
 
 void BlockEntryAt(const RecordBlock& block, size_t index, RecordEntry& entry)

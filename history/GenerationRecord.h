@@ -65,6 +65,9 @@ void SetBlockEntry(RecordBlock& block, size_t index, const RecordEntry& entry);
 bool WriteRecordBlockInPlace(const char* folder, const char* name, const char* newName, const RecordBlock& block,
                              const RecordEntry* added, size_t addedCount);
 void ReleaseRecordBlock(RecordBlock& block);
+// Whether the record's checksums' part marks any copy damaged, read from the file's header and its
+// end alone: true may still come from a record that is not whole, which ReadRecordBlock then tells.
+bool RecordMarksDamaged(const char* folder, const char* name);
 
 const RecordEntry* FindRecordEntry(const GenerationRecord& record, LayoutArea area, const char* name);
 // Room for count more entries after record.count; false when no memory can be had.
