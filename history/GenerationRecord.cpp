@@ -124,6 +124,13 @@ static bool Take(RecordCursor& cursor, void* out, size_t size)
     return true;
 }
 
+// The header, of a record that claims no more entries than one backup holds.
+static bool TakeRecordHeader(RecordCursor& cursor, RecordHeader& header)
+{
+    return Take(cursor, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
+           header.count <= kMostEntries;
+}
+
 static bool WholeHeader(const EntryHeader& header)
 {
     return header.nameLength > 0 && header.nameLength < MAX_PATH && header.kind <= kAddedByNext &&
@@ -202,8 +209,7 @@ bool ReadRecordFile(const char* folder, const char* name, GenerationRecord& reco
         return false;
     RecordCursor cursor = {data, data + size};
     RecordHeader header;
-    bool whole = Take(cursor, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
-                 TakeEntries(cursor, record, header.count) && TakeChecksums(cursor, record) &&
+    bool whole = TakeRecordHeader(cursor, header) && TakeEntries(cursor, record, header.count) && TakeChecksums(cursor, record) &&
                  cursor.at == cursor.end;
     std::free(data);
     if (!whole) {
@@ -383,8 +389,7 @@ bool ReadRecordBlock(const char* folder, const char* name, RecordBlock& block)
     block.size = size;
     RecordCursor cursor = {block.data, block.data + size};
     RecordHeader header;
-    bool whole = Take(cursor, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
-                 header.count <= kMostEntries;
+    bool whole = TakeRecordHeader(cursor, header);
     if (whole) {
         block.count = header.count;
         block.entryAt = static_cast<DWORD*>(std::malloc((block.count ? block.count : 1) * sizeof(DWORD)));
@@ -407,8 +412,7 @@ bool ReadRecordTimes(const char* generation, FILETIME& taken, FILETIME& next)
     RecordCursor cursor = {data, data + size};
     RecordHeader header;
     char mark[sizeof kChecksumMark];
-    bool whole = Take(cursor, &header, sizeof header) && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
-                 header.count <= kMostEntries && FindEntries(cursor, header.count, nullptr) &&
+    bool whole = TakeRecordHeader(cursor, header) && FindEntries(cursor, header.count, nullptr) &&
                  (cursor.at == cursor.end ||
                   (Take(cursor, mark, sizeof mark) && std::memcmp(mark, kChecksumMark, sizeof mark) == 0));
     std::free(data);
