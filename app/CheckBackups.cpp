@@ -1,6 +1,7 @@
 #include "CheckBackups.h"
 
 #include "Format.h"
+#include "ProtectionTip.h"
 #include "Work.h"
 #include "operation/Feedback.h"
 
@@ -15,8 +16,14 @@ static const char kMoreText[] = "\nand ";
 static const char kMoreEnd[] = " more.";
 static const char kUncheckedText[] = "\n\n";
 static const char kUncheckedEnd[] = " of them had no checksum yet: one is recorded for each now.";
+static const char kCopyOneAgainText[] =
+    "\n\nQuorvane still has the file that one of them was copied from, unchanged. Copy it again over the "
+    "damaged copy?";
+static const char kCopyAgainText[] = "\n\nQuorvane still has the files that ";
+static const char kCopyAgainEnd[] =
+    " of them were copied from, unchanged. Copy them again over the damaged copies?";
 
-bool ComposeCheckReport(const CheckCount& count, char* text, size_t size)
+bool ComposeCheckReport(const CheckCount& count, int toCopyAgain, char* text, size_t size)
 {
     char all[GroupedCountSize], number[GroupedCountSize];
     FormatGroupedCount(static_cast<int>(count.sound + count.damaged), all);
@@ -41,32 +48,64 @@ bool ComposeCheckReport(const CheckCount& count, char* text, size_t size)
         FormatGroupedCount(static_cast<int>(count.newlyRecorded), number);
         AppendText(text, size, kUncheckedText, number, kUncheckedEnd);
     }
+    FormatGroupedCount(toCopyAgain, number);
+    if (toCopyAgain == 1)
+        AppendText(text, size, kCopyOneAgainText);
+    else if (toCopyAgain > 1)
+        AppendText(text, size, kCopyAgainText, number, kCopyAgainEnd);
     return count.damaged > 0;
 }
 
-// A check stopped (Exit, the end of the session) tells nothing.
+// The box, or the question whether to copy the damaged copies again: true for Yes.
+static bool TellWhatWasFound(const CheckJob& check)
+{
+    char text[kNamedDamagedCopies * PathBufferSize + 512];
+    if (!ComposeCheckReport(check.count, check.toCopyAgain, text, sizeof text)) {
+        messageBox(GetActiveWindow(), text, AppTitle, MB_ICONINFORMATION);
+        return false;
+    }
+    if (check.toCopyAgain == 0) {
+        ShowStop(text);
+        return false;
+    }
+    messageBeep(MB_ICONHAND);
+    return messageBox(GetActiveWindow(), text, AppTitle, MB_ICONHAND | MB_YESNO) == IDYES;
+}
+
+static void StartCheckJob(const char* const folders[], int folderCount, bool copyAgain);
+
+// A check stopped (Exit, the end of the session) tells nothing; copying again tells only what failed.
 static void EndCheckBackups(Job& job)
 {
     EndCheck(job.check);
-    if (!job.check.stopped && !work.quitting) {
-        char text[kNamedDamagedCopies * PathBufferSize + 512];
-        if (ComposeCheckReport(job.check.count, text, sizeof text))
-            ShowStop(text);
-        else
-            messageBox(GetActiveWindow(), text, AppTitle, MB_ICONINFORMATION);
-    }
+    TellChecked();
+    bool copyAgain = false;
+    if (job.check.copyAgain)
+        ReportCopyFailures(job.check.tally, nullptr);
+    else if (!job.check.stopped && !work.quitting)
+        copyAgain = TellWhatWasFound(job.check);
+    const char* const* folders = job.check.folders;
+    int folderCount = job.check.folderCount;
     FreeJob(&job);
+    // The box's own loop may have let other work start, which ends first.
+    if (copyAgain && !work.quitting)
+        StartCheckJob(folders, folderCount, true);
 }
 
 // As a backup: an automatic backup that began while a chooser was open ends first.
-void RunCheckBackups(const char* const folders[], int folderCount)
+static void StartCheckJob(const char* const folders[], int folderCount, bool copyAgain)
 {
     Job* job = NewJob(kChecking, EndCheckBackups);
     if (!job)
         return;
     AwaitWork();
-    if (BeginCheck(job->check, folders, folderCount))
+    if (BeginCheck(job->check, folders, folderCount, copyAgain))
         StartWork(job);
     else
         FreeJob(job);
+}
+
+void RunCheckBackups(const char* const folders[], int folderCount)
+{
+    StartCheckJob(folders, folderCount, false);
 }

@@ -5,6 +5,7 @@
 #include "Shell.h"
 #include "TrayIcon.h"
 #include "history/Catalogue.h"
+#include "history/Checksums.h"
 #include "operation/Feedback.h"
 
 static const char kOffTip[] = " - automatic backups off";
@@ -14,6 +15,7 @@ static const char kFailingTip[] = "Automatic backups failing since ";
 static const char kPausedTip[] = "Automatic backups paused: disk almost full";
 static const char kWaitingTip[] = " - a save waits for the open question";
 static const char kStoppedTip[] = " - last save not backed up (stopped)";
+static const char kDamagedTip[] = " - a damaged copy in Automatic backups";
 static const char kFailingTitle[] = "Automatic backups are failing";
 static const char kFailingBalloon[] = "Hollowkeep could not back up Quorvane's last save into \"Automatic backups\": ";
 static const char kFailingBalloonEnd[] = ". It tries again about once a minute.";
@@ -38,17 +40,6 @@ static const char kSecondPausedTitle[] = "The second copy is paused";
 static const char kSecondPausedBalloon[] =
     "The disk of the second place is almost full, even without its earlier backups. The automatic backups go "
     "on in the first place, and the second copy is brought up to date as soon as there is room.";
-
-enum ProtectionState {
-    kProtectionOff,
-    kProtectionOnNoneYet,
-    kProtectionOnLast,
-    kProtectionFailing,
-    kProtectionPaused,
-    kProtectionWaiting,
-    kProtectionStopped,
-    kProtectionSecondCopy,  // the second copy is not up to date
-};
 
 static bool on = true;                   // the user's setting
 static bool failing = false;             // the last automatic backup failed
@@ -86,6 +77,8 @@ static void ComposeSecondCopyText(char* text, size_t size)
         break;
     }
 }
+static bool damaged = false;             // a check marked a damaged copy of the newest automatic backup
+static bool damageRead = false;          // damaged holds what the folder's record says
 
 // A few words that fit the shell's smallest record, 63 characters; a failure's reason comes last,
 // so that a tip cut to the record loses only its end.
@@ -117,32 +110,52 @@ static void ComposeProtectionTip(ProtectionState state, const FILETIME& saved, c
     case kProtectionStopped:
         ComposeText(tip, TrayTipSize, AppTitle, kStoppedTip);
         break;
+    case kProtectionDamaged:
+        ComposeText(tip, TrayTipSize, AppTitle, kDamagedTip);
+        break;
     case kProtectionSecondCopy:
         ComposeSecondCopyText(tip, TrayTipSize);
         break;
     }
 }
 
+// Read from the folder's record at the start and after a check; after a backup only while a copy
+// is marked, so that a backup of a sound folder reads nothing more.
+static bool DamagedCopyMarked()
+{
+    if (!damageRead)
+        damaged = MarksDamagedCopy(AutomaticPrefix);
+    damageRead = true;
+    return damaged;
+}
+
+ProtectionState ChooseProtection(const ProtectionFacts& facts)
+{
+    if (!facts.on)
+        return kProtectionOff;
+    if (facts.waitingForAnswer)
+        return kProtectionWaiting;
+    if (facts.failing)
+        return kProtectionFailing;
+    if (facts.paused)
+        return kProtectionPaused;
+    if (facts.stopped)
+        return kProtectionStopped;
+    if (facts.damaged)
+        return kProtectionDamaged;
+    if (facts.secondBehind)
+        return kProtectionSecondCopy;
+    return facts.anyBackup ? kProtectionOnLast : kProtectionOnNoneYet;
+}
+
 void ShowProtection()
 {
     FILETIME saved = {};
-    ProtectionState state = kProtectionOnNoneYet;
-    if (!on)
-        state = kProtectionOff;
-    else if (waitingForAnswer)
-        state = kProtectionWaiting;
-    else if (failing)
-        state = kProtectionFailing;
-    else if (paused)
-        state = kProtectionPaused;
-    else if (stopped)
-        state = kProtectionStopped;
-    else if (second != kNoSecondCopy && second != kSecondCopyCurrent)
-        state = kProtectionSecondCopy;
-    else if (ComposedBackupSaved(AutomaticFolder, saved))
-        state = kProtectionOnLast;
+    ProtectionFacts facts = {on, waitingForAnswer, failing, paused, stopped, on && DamagedCopyMarked(),
+                             on && ComposedBackupSaved(AutomaticFolder, saved),
+                             second != kNoSecondCopy && second != kSecondCopyCurrent};
     char tip[TrayTipSize];
-    ComposeProtectionTip(state, saved, tip);
+    ComposeProtectionTip(ChooseProtection(facts), saved, tip);
     trayIcon->SetTip(tip);
 }
 
@@ -154,10 +167,21 @@ void TellBackupsOn(bool turnedOn)
     ShowProtection();
 }
 
+// The backup made again each marked copy that it could.
 void TellBackedUp()
 {
     failing = paused = stopped = false;
+    damageRead = !damaged;
     ShowProtection();
+}
+
+// Nothing new to tell otherwise: a check that marks nothing leaves the tip as it was.
+void TellChecked()
+{
+    bool before = damaged;
+    damageRead = false;
+    if (DamagedCopyMarked() != before)
+        ShowProtection();
 }
 
 // Nothing new to tell otherwise: the tip already names the backup that holds the save.

@@ -8,6 +8,7 @@
 #include "fileops/FolderWalk.h"
 #include "fileops/PathBuffer.h"
 #include "fileops/Progress.h"
+#include "fileops/SameFile.h"
 #include "fileops/Staging.h"
 #include "history/Chain.h"
 #include "history/Checksums.h"
@@ -21,6 +22,7 @@
 #include "operation/OperationLock.h"
 #include "settings/UserSettings.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -216,6 +218,66 @@ static const char* BackupCoreFilesAndAlbums(BackupRun& run, char* source)
     return nullptr;
 }
 
+// A copy that a check found damaged keeps its source's size and times, so that the areas' updates
+// would leave it as it is: where its source is still that file, it is made again, through the same
+// staging, and not kept, since the backup it stands in held that file too and takes it from the new
+// copy. One whose source has changed since is replaced and kept as any changed copy is; a core file
+// is made again with its set at the next backup. sourceDirs are where each area's copies come from
+// (the host's folders, or the backup folder that a second copy is made of). Returns how many are
+// (or, counting, could be).
+static int MakeDamagedAgain(const char* prefix, const char* const sourceDirs[LayoutAreaCount], bool copy)
+{
+    RecordEntry* damaged;
+    size_t count = ReadDamagedCopies(prefix, &damaged);
+    char source[PathBufferSize], destination[PathBufferSize];
+    WIN32_FIND_DATAA found;
+    bool anyCopied[LayoutAreaCount] = {};
+    int made = 0;
+    for (size_t i = 0; i < count && !StopAsked(); ++i) {
+        const RecordEntry& entry = damaged[i];
+        const char* hostDir = sourceDirs[entry.area];
+        if (!hostDir || (entry.area == kTopArea && CoreFileIndex(entry.name) >= 0) ||
+            !ComposePath(source, hostDir, entry.name) || !FindOneFile(source, found) ||
+            !SameFile({entry.sizeHigh, entry.sizeLow, entry.lastWrite, entry.created}, SizeAndTimesOf(found)) ||
+            !ComposeAreaDir(destination, prefix, entry.area))
+            continue;
+        made += !copy || CopyFoundFile(found, hostDir, destination);
+        anyCopied[entry.area] = anyCopied[entry.area] || copy;
+    }
+    for (int area = 0; area < LayoutAreaCount; ++area) {
+        if (anyCopied[area] && ComposeAreaDir(destination, prefix, area))
+            RemoveStagingFolder(destination);
+    }
+    std::free(damaged);
+    return made;
+}
+
+static const char* const* HostDirs()
+{
+    static const char* dirs[LayoutAreaCount];
+    dirs[kTopArea] = homeDir;
+    dirs[kPictureArea] = portraitDir;
+    dirs[kLineageArea] = lineageDir;
+    return dirs;
+}
+
+int CountDamagedToCopyAgain(const char* prefix)
+{
+    return MakeDamagedAgain(prefix, HostDirs(), false);
+}
+
+int CopyDamagedAgain(const char* prefix)
+{
+    StagedSums sums = {};
+    Tally& tally = BoundTally();
+    tally.sums = &sums;
+    int made = MakeDamagedAgain(prefix, HostDirs(), true);
+    tally.sums = nullptr;
+    RecordChecksums(prefix, sums);
+    ReleaseStagedSums(sums);
+    return made;
+}
+
 static const ULONGLONG kMiB = 1024 * 1024;
 static const ULONGLONG kLeastFloor = 1024 * kMiB;
 static const ULONGLONG kFloorCoreSets = 4;       // room for the host's next saves
@@ -294,6 +356,8 @@ static const char* CopyIntoFolder(BackupRun& run, char* source, char* destinatio
         return nullptr;
     if (!run.generation.prefix[0])
         NoteFolderBefore(run);
+    const char* sourceDirs[LayoutAreaCount] = {run.home, run.pictures.dir, run.lineage.dir};
+    MakeDamagedAgain(run.prefix, sourceDirs, true);
     BackupDigitNamedFiles(run.pictures, run.prefix, kPictureSubfolder, KeepingOf(run.generation, kPictureArea),
                           source, destination);
     BackupDigitNamedFiles(run.lineage, run.prefix, kLineageSubfolder, KeepingOf(run.generation, kLineageArea),

@@ -64,6 +64,13 @@ bool BeginQuietBackupFrom(BackupJob& job, const char* source, const char* folder
 void CopyQuietBackup(BackupJob& job);
 QuietBackupOutcome EndQuietBackup(BackupJob& job);
 
+// The copies of the folder's newest backup (a prefix) that a check marked damaged, but for core
+// files, whose files on the host are still those they were copied from: how many, or each copied
+// again over its damaged copy through the staging (a failure noted, the damaged copy left as it
+// was), with its checksum recorded, returning how many were. A backup does the same first.
+int CountDamagedToCopyAgain(const char* prefix);
+int CopyDamagedAgain(const char* prefix);
+
 // Called once the core set is staged, before the host's core files are read again; tests change a
 // core file there, as a host that saves in the middle of a backup would.
 extern void (*afterCoreSetStaged)();

@@ -94,8 +94,8 @@ bool ReadGenerationChain(const char* prefix, ChainLink** links, size_t* count)
     size_t found = 0;
     bool held = true;
     ForEachFolder(earlier, [&](const char* generation) {
-        GenerationRecord record;
-        if (!held || StateOf(generation) != kWhole || !ReadGenerationRecord(generation, record))
+        FILETIME taken, next;
+        if (!held || StateOf(generation) != kWhole || !ReadRecordTimes(generation, taken, next))
             return;
         ChainLink* grown = static_cast<ChainLink*>(std::realloc(read, (found + 1) * sizeof(ChainLink)));
         held = grown != nullptr;
@@ -103,11 +103,10 @@ bool ReadGenerationChain(const char* prefix, ChainLink** links, size_t* count)
             read = grown;
             ChainLink& link = read[found++];
             ComposePath(link.prefix, generation, "");
-            link.taken = record.taken;
-            link.next = record.next;
+            link.taken = taken;
+            link.next = next;
             link.linked = false;
         }
-        ReleaseGenerationRecord(record);
     });
     if (!held) {
         std::free(read);

@@ -15,12 +15,15 @@ void ReadFolderChecksums(const char* prefix, GenerationRecord& sums)
         std::memset(&sums, 0, sizeof sums);
 }
 
-void CarryChecksum(RecordEntry& kept, const GenerationRecord& folderSums)
+void CarryChecksum(RecordEntry& kept, const RecordBlock& folderSums)
 {
-    const RecordEntry* before = FindRecordEntry(folderSums, kept.area, kept.name);
-    if (before && before->checksummed && SameCopyOf(*before, kept)) {
-        kept.checksum = before->checksum;
+    RecordEntry before;
+    size_t index;
+    if (FindBlockEntry(folderSums, kept.area, kept.name, before, index) && before.checksummed &&
+        SameCopyOf(before, kept)) {
+        kept.checksum = before.checksum;
         kept.checksummed = true;
+        kept.damaged = before.damaged;
     }
 }
 
@@ -61,39 +64,60 @@ static bool PlacedEntry(const StagedSum& staged, int area, const char* name, Rec
     return true;
 }
 
+// Sorted, and a name staged twice (a copy made again) once.
+static size_t SortedWithoutRepeats(RecordEntry* entries, size_t count)
+{
+    GenerationRecord sorted = {{}, {}, count, entries};
+    SortRecordEntries(sorted);
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const RecordEntry* last = kept > 0 ? &entries[kept - 1] : nullptr;
+        if (last && last->area == entries[i].area && std::strcmp(last->name, entries[i].name) == 0)
+            --kept;
+        entries[kept++] = entries[i];
+    }
+    return kept;
+}
+
+// A copy made again with what it had (the core set of a repeat backup) changes no entry: the record
+// is then not written again. One found damaged is made again with its checksum, and loses its mark.
+static bool SameEntry(const RecordEntry& earlier, const RecordEntry& entry)
+{
+    return earlier.checksummed && !earlier.damaged && earlier.checksum == entry.checksum && SameCopyOf(earlier, entry);
+}
+
+// The record is read as one block and changed where its entries lie; only the names it lacks are
+// held whole, sorted, to be merged in as it is written.
 bool RecordChecksums(const char* prefix, const StagedSums& staged)
 {
-    GenerationRecord sums;
-    ReadFolderChecksums(prefix, sums);
-    if (staged.count == 0) {
-        ReleaseGenerationRecord(sums);
+    if (staged.count == 0)
         return true;
-    }
-    GenerationRecord before = sums;  // the sorted part, for lookups while new entries follow it
-    bool recorded = ReserveRecordEntries(sums, staged.count);
+    RecordBlock sums;
+    ReadRecordBlock(prefix, kChecksumsName, sums);
+    RecordEntry* added = static_cast<RecordEntry*>(std::malloc(staged.count * sizeof(RecordEntry)));
+    size_t addedCount = 0;
     bool any = false;  // a staged copy that was discarded, not placed, changes nothing
-    for (size_t i = 0; i < staged.count && recorded; ++i) {
+    for (size_t i = 0; i < staged.count && added; ++i) {
         int area;
         const char* name;
-        RecordEntry entry;
+        RecordEntry entry, earlier;
+        size_t index;
         if (!PlaceInLayout(prefix, staged.sums[i].path, area, name) ||
             !PlacedEntry(staged.sums[i], area, name, entry))
             continue;
-        before.entries = sums.entries;
-        RecordEntry* earlier =
-            const_cast<RecordEntry*>(FindRecordEntry(before, static_cast<LayoutArea>(area), name));
-        // A copy made again with what it had (the core set of a repeat backup) changes no entry:
-        // the record is then not written again.
-        if (earlier && earlier->checksummed && earlier->checksum == entry.checksum && SameCopyOf(*earlier, entry))
-            continue;
-        if (earlier)
-            *earlier = entry;
+        if (!FindBlockEntry(sums, entry.area, entry.name, earlier, index))
+            added[addedCount++] = entry;
+        else if (!SameEntry(earlier, entry))
+            SetBlockEntry(sums, index, entry);
         else
-            sums.entries[sums.count++] = entry;
+            continue;
         any = true;
     }
-    recorded = recorded && (!any || WriteRecordFileInPlace(prefix, kChecksumsName, kNewChecksumsName, sums));
-    ReleaseGenerationRecord(sums);
+    addedCount = SortedWithoutRepeats(added, addedCount);
+    bool recorded =
+        added && (!any || WriteRecordBlockInPlace(prefix, kChecksumsName, kNewChecksumsName, sums, added, addedCount));
+    std::free(added);
+    ReleaseRecordBlock(sums);
     return recorded;
 }
 
@@ -122,6 +146,39 @@ bool StagedFromSoundCopies(const char* source, const char* prefix, const StagedS
     }
     ReleaseGenerationRecord(sourceSums);
     return sound;
+}
+
+// A backup of a folder with no mark reads only the end of its record for them.
+bool MarksDamagedCopy(const char* prefix)
+{
+    RecordEntry* damaged;
+    size_t count = ReadDamagedCopies(prefix, &damaged);
+    std::free(damaged);
+    return count > 0;
+}
+
+size_t ReadDamagedCopies(const char* prefix, RecordEntry** copies)
+{
+    *copies = nullptr;
+    RecordBlock sums;
+    size_t count = 0;
+    RecordEntry entry;
+    if (RecordMarksDamaged(prefix, kChecksumsName))
+        ReadRecordBlock(prefix, kChecksumsName, sums);
+    else
+        std::memset(&sums, 0, sizeof sums);
+    for (size_t i = 0; i < sums.count; ++i) {
+        BlockEntryAt(sums, i, entry);
+        if (!entry.damaged)
+            continue;
+        RecordEntry* grown = static_cast<RecordEntry*>(std::realloc(*copies, (count + 1) * sizeof entry));
+        if (!grown)
+            break;
+        *copies = grown;
+        (*copies)[count++] = entry;
+    }
+    ReleaseRecordBlock(sums);
+    return count;
 }
 
 // ---- Checking
@@ -203,8 +260,9 @@ static void NoteDamaged(const char* path, CheckCount& count)
 }
 
 // One copy against the entry that its record holds for it (or null). A copy without a checksum, or
-// whose entry is not of it, takes one into entry, which its caller then records. True when entry
-// was set so.
+// whose entry is not of it, takes one into entry, which its caller then records; a damaged one is
+// marked so in its entry (the next backup copies it again where it can), a sound one no longer.
+// True when entry changed.
 static bool CheckOneCopy(const char* path, const WIN32_FIND_DATAA& copy, RecordEntry* entry, CheckCount& count)
 {
     CountFileDone();
@@ -212,15 +270,19 @@ static bool CheckOneCopy(const char* path, const WIN32_FIND_DATAA& copy, RecordE
     if (!ReadFileSum(path, sum))
         return false;  // a copy that cannot be read is told by the restore that needs it
     if (entry->checksummed && EntryMatchesFile(*entry, copy)) {
-        if (sum.crc == entry->checksum)
-            ++count.sound;
-        else
+        bool damaged = sum.crc != entry->checksum;
+        if (damaged)
             NoteDamaged(path, count);
-        return false;
+        else
+            ++count.sound;
+        bool marked = entry->damaged != damaged;
+        entry->damaged = damaged;
+        return marked;
     }
     SetEntryFile(*entry, copy);
     entry->checksum = sum.crc;
     entry->checksummed = true;
+    entry->damaged = false;
     ++count.newlyRecorded;
     ++count.sound;
     return true;

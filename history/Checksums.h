@@ -21,8 +21,14 @@ bool StagedFromSoundCopies(const char* source, const char* prefix, const StagedS
                            char damaged[PathBufferSize]);
 // The folder's record of its newest copies' checksums; an empty record when it has none.
 void ReadFolderChecksums(const char* prefix, GenerationRecord& sums);
-// A kept copy takes the checksum that the folder's record held for it, when it is that copy.
-void CarryChecksum(RecordEntry& kept, const GenerationRecord& folderSums);
+// A kept copy takes the checksum that the folder's record (read as a block) held for it, when it is
+// that copy, with its mark of damage.
+void CarryChecksum(RecordEntry& kept, const RecordBlock& folderSums);
+// A check marks in the folder's record each copy of its newest backup that it found damaged, until
+// a backup makes that copy again. MarksDamagedCopy: any is marked; ReadDamagedCopies: their entries
+// into a heap array that the caller frees with std::free (null when none).
+bool MarksDamagedCopy(const char* prefix);
+size_t ReadDamagedCopies(const char* prefix, RecordEntry** copies);
 
 enum CopyCheck : unsigned char {
     kCopyUnchecked,  // no checksum known for this copy
@@ -45,6 +51,6 @@ struct CheckCount {
     char firstDamaged[kNamedDamagedCopies][PathBufferSize];  // their full paths
 };
 // Every copy of the folder's newest backup and of each of its whole generations, read against its
-// checksum; a copy without one gets one in its record. Changes no copy; stops between two copies
-// when asked (Progress.h), and counts each copy as done.
+// checksum; a copy without one gets one in its record, and a damaged one is marked there. Changes no
+// copy; stops between two copies when asked (Progress.h), and counts each copy as done.
 void CheckBackupFolder(const char* prefix, CheckCount& count);

@@ -21,6 +21,7 @@ struct RecordEntry {
     FILETIME created;
     DWORD checksum;    // of the copy's bytes (Checksum.h), when checksummed
     bool checksummed;  // false for a copy made before checksums were kept, or whose record was lost
+    bool damaged;      // a check found the copy's bytes other than its checksum's
     char name[MAX_PATH];
 };
 
@@ -33,6 +34,8 @@ struct GenerationRecord {
 
 // generation is the folder's prefix. False when there is no record, or not a whole one.
 bool ReadGenerationRecord(const char* generation, GenerationRecord& record);
+// Only the times of a record that ReadGenerationRecord would read whole, without holding its entries.
+bool ReadRecordTimes(const char* generation, FILETIME& taken, FILETIME& next);
 // Written beside, flushed, then renamed into place: a record is whole or absent, and on the disk
 // before anything that relies on it. Sorts the entries first.
 bool WriteGenerationRecord(const char* generation, GenerationRecord& record);
@@ -41,6 +44,30 @@ void ReleaseGenerationRecord(GenerationRecord& record);
 // top), whose times are unused: own copies only.
 bool ReadRecordFile(const char* folder, const char* name, GenerationRecord& record);
 bool WriteRecordFileInPlace(const char* folder, const char* name, const char* newName, GenerationRecord& record);
+
+// The same record read as one block, its entries found where they lie: for a caller that looks up
+// or changes a few entries of a large record (the folder's checksums) without holding each whole.
+struct RecordBlock {
+    unsigned char* data;  // heap: the file as read
+    size_t size;
+    size_t count;
+    DWORD* entryAt;       // heap: each entry's offset in data, in the record's order (sorted)
+    size_t sumsAt;        // the offset of the first entry's checksum
+};
+// False, with an empty block, when there is no record, not a whole one, or one out of order.
+bool ReadRecordBlock(const char* folder, const char* name, RecordBlock& block);
+// The entry at index as a RecordEntry; FindBlockEntry gives its index too, or false when absent.
+void BlockEntryAt(const RecordBlock& block, size_t index, RecordEntry& entry);
+bool FindBlockEntry(const RecordBlock& block, LayoutArea area, const char* name, RecordEntry& entry, size_t& index);
+// The entry at index takes entry's size, times and checksum (its name stays).
+void SetBlockEntry(RecordBlock& block, size_t index, const RecordEntry& entry);
+// The block with added (sorted, names it lacks) merged in, in one pass, written as the record.
+bool WriteRecordBlockInPlace(const char* folder, const char* name, const char* newName, const RecordBlock& block,
+                             const RecordEntry* added, size_t addedCount);
+void ReleaseRecordBlock(RecordBlock& block);
+// Whether the record's checksums' part marks any copy damaged, read from the file's header and its
+// end alone: true may still come from a record that is not whole, which ReadRecordBlock then tells.
+bool RecordMarksDamaged(const char* folder, const char* name);
 
 const RecordEntry* FindRecordEntry(const GenerationRecord& record, LayoutArea area, const char* name);
 // Room for count more entries after record.count; false when no memory can be had.

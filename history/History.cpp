@@ -262,11 +262,11 @@ static bool ComposeRecord(const char* prefix, const NewGeneration& generation, G
     // The kept copies were the folder's: their checksums move with them, read before the folder's
     // record takes those of their new copies.
     if (record.count > 0) {
-        GenerationRecord folderSums;
-        ReadFolderChecksums(prefix, folderSums);
+        RecordBlock folderSums;
+        ReadRecordBlock(prefix, kChecksumsName, folderSums);
         for (size_t i = 0; i < record.count; ++i)
             CarryChecksum(record.entries[i], folderSums);
-        ReleaseGenerationRecord(folderSums);
+        ReleaseRecordBlock(folderSums);
     }
     GenerationRecord ownCopies = record;
     for (size_t i = 0; i < noteCount && whole; ++i) {

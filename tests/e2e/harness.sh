@@ -183,6 +183,40 @@ put() {
     done
 }
 
+# The tip and the balloon's text are copied into the shell's record by lstrcpynA: with this among
+# the traced calls, the trace shows them.
+TRACED_TEXTS='kernel32.lstrcpynA'
+# A save settles in 10 s and the watch looks every 5 s: a backup follows a save within 15 s and a
+# little.
+BACKUP_SECONDS=30
+
+# The texts the program put into the shell's larger record (this shell's): "tip <text>",
+# "balloon-title <text>" and "balloon <text>", by the size of their fields.
+shown_texts() {
+    # Wine writes a quote inside the text as \".
+    local line re='lstrcpynA\([0-9a-f]+,[0-9a-f]+ "(([^"\\]|\\.)*)"(\.\.\.)?,([0-9a-f]+)\)'
+    grep -aiE 'Call kernel32\.lstrcpynA' "$RELAY_LOG" | while IFS= read -r line; do
+        [[ $line =~ $re ]] || continue
+        case $((16#${BASH_REMATCH[4]})) in
+            128) echo "tip ${BASH_REMATCH[1]}" ;;
+            64) echo "balloon-title ${BASH_REMATCH[1]}" ;;
+            256) echo "balloon ${BASH_REMATCH[1]}" ;;
+        esac
+    done
+}
+
+last_tip() {
+    shown_texts | grep '^tip ' | tail -n 1
+}
+
+await_tip() {
+    local pattern=$1 deadline=$((SECONDS + BACKUP_SECONDS))
+    until [[ $(last_tip) == $pattern ]]; do
+        ((SECONDS < deadline)) || fail "the tip never read \"$pattern\" (last: $(last_tip))"
+        sleep 0.2
+    done
+}
+
 # The whole backup set, each kind with names the backup must pass over.
 lay_out_host() {
     put "$HOME_DIR" "${CORE_FILES[@]}" Hall.Keepsakes Spring.Keepsakes notes.txt

@@ -41,8 +41,8 @@ TEST(WorkShown, TheTipNeverCountsPastItsTotal)
 }
 
 // The box at the end of Check Backups: all sound, or the first few damaged named and the count;
-// and how many copies got their first checksum.
-TEST(CheckReport, SaysAllSoundOrNamesTheFirstDamagedCopies)
+// how many copies got their first checksum; and whether to copy those it can again.
+TEST(CheckReport, SaysAllSoundOrNamesTheFirstDamagedCopiesAndAsksToCopyThemAgain)
 {
     auto count = [](int sound, int damaged, int newlyRecorded) {
         CheckCount c = {};
@@ -55,22 +55,31 @@ TEST(CheckReport, SaysAllSoundOrNamesTheFirstDamagedCopies)
     };
     struct Case {
         CheckCount count;
+        int toCopyAgain;
         bool damaged;
         const char* text;
     } cases[] = {
-        {count(20004, 0, 0), false, "All 20,004 copies are sound."},
-        {count(20004, 0, 12), false,
+        {count(20004, 0, 0), 0, false, "All 20,004 copies are sound."},
+        {count(20004, 0, 12), 0, false,
          "All 20,004 copies are sound.\n\n12 of them had no checksum yet: one is recorded for each now."},
-        {count(0, 0, 0), false, "There are no copies to check yet."},
-        {count(20003, 1, 0), true,
+        {count(0, 0, 0), 0, false, "There are no copies to check yet."},
+        {count(20003, 1, 0), 0, true,
          "1 of 20,004 copies is damaged: its bytes are not those that were backed up.\nC:\\AUTOSAVE\\Portraits\\0001"},
-        {count(19999, 5, 0), true,
+        {count(19999, 5, 0), 0, true,
          "5 of 20,004 copies are damaged: their bytes are not those that were backed up.\nC:\\AUTOSAVE\\Portraits\\0001"
          "\nC:\\AUTOSAVE\\Portraits\\0002\nC:\\AUTOSAVE\\Portraits\\0003\nand 2 more."},
+        {count(20003, 1, 0), 1, true,
+         "1 of 20,004 copies is damaged: its bytes are not those that were backed up.\nC:\\AUTOSAVE\\Portraits\\0001"
+         "\n\nQuorvane still has the file that one of them was copied from, unchanged. Copy it again over the "
+         "damaged copy?"},
+        {count(20002, 2, 0), 2, true,
+         "2 of 20,004 copies are damaged: their bytes are not those that were backed up.\nC:\\AUTOSAVE\\Portraits\\0001"
+         "\nC:\\AUTOSAVE\\Portraits\\0002\n\nQuorvane still has the files that 2 of them were copied from, "
+         "unchanged. Copy them again over the damaged copies?"},
     };
     for (const Case& c : cases) {
         char text[2048];
-        EXPECT_EQ(c.damaged, ComposeCheckReport(c.count, text, sizeof text));
+        EXPECT_EQ(c.damaged, ComposeCheckReport(c.count, c.toCopyAgain, text, sizeof text));
         EXPECT_STREQ(c.text, text);
     }
 }

@@ -1,5 +1,6 @@
 #include "FeedbackRecorder.h"
 #include "backup/Backup.h"
+#include "history/Checksums.h"
 #include "settings/UserSettings.h"
 
 #include <string>
@@ -81,6 +82,27 @@ TEST_F(SecondCopyTest, CopyDamagedInTheFirstPlaceUndoesTheSecondCopyWithItsReaso
         EXPECT_TRUE(ListFolder(Second("Earlier backups\\")).empty()) << damaged;
     }
     EXPECT_TRUE(events.empty()) << events.front();
+}
+
+// A copy that a check found damaged in the second place is made again from the first place's copy,
+// never from the host's file, even one with the same size and times.
+TEST_F(SecondCopyTest, DamagedCopyOfTheSecondPlaceIsMadeAgainFromTheFirstPlace)
+{
+    WriteHostFiles("one");
+    ASSERT_EQ(kQuietBackupDone, BackupQuietly(kFirst));
+    DWORD error;
+    ASSERT_EQ(kQuietBackupDone, CopyToSecond(error));
+    ChangeOneByteInPlace(Second("Portraits\\1234.qpt"));
+    CheckCount count = {};
+    CheckBackupFolder(Second("").c_str(), count);
+    ASSERT_EQ(1, count.damaged);
+    PutLookalikeCopy(First("Portraits\\1234.qpt"), portraits / "1234.qpt");
+
+    ASSERT_EQ(kQuietBackupDone, CopyToSecond(error));
+    EXPECT_EQ(ReadFile(First("Portraits\\1234.qpt")), ReadFile(Second("Portraits\\1234.qpt")));
+    count = {};
+    CheckBackupFolder(Second("").c_str(), count);
+    EXPECT_EQ(0, count.damaged);
 }
 
 TEST(SecondPlaceSetting, OnlyAFullPathThatFitsIsAPlace)
