@@ -318,10 +318,19 @@ static bool RoomForUserBackup(BackupRun& run)
     ReadCoreSetStamp(run.home, coreSet);
     run.floor = FloorBytes(coreSet);
     run.need = BytesToWrite(coreSet);
-    // An area that could not be listed whole is not known, and counts nothing.
+    if (!ReadFreeBytes(run.prefix, run.freeBytes))
+        return true;
+    // Every file copied anew is the most it can write: only when that does not fit are the files
+    // whose copies differ counted, each looked up in its folder's listing. An area that could not be
+    // listed whole is not known, and counts nothing.
+    ULONGLONG most = run.need;
+    for (const HostArea* area : {&run.pictures, &run.lineage, &run.albums})
+        most += BytesToCopy(area->listing, nullptr, kClusterBytes);
+    if (LeavesFloor(run.freeBytes, run.floor, most))
+        return true;
     for (const HostArea* area : {&run.pictures, &run.lineage, &run.albums})
         run.need += BytesToCopy(area->listing, area->copies, kClusterBytes);
-    run.noRoom = ReadFreeBytes(run.prefix, run.freeBytes) && !LeavesFloor(run.freeBytes, run.floor, run.need);
+    run.noRoom = !LeavesFloor(run.freeBytes, run.floor, run.need);
     return !run.noRoom;
 }
 

@@ -28,7 +28,8 @@ bool FindListedFile(const FolderListing* listing, const char* name, WIN32_FIND_D
 // that a folder lacks reads the whole folder. Names outside ASCII are left to the system.
 bool ListingRulesOutName(const FolderListing* listing, bool whole, const char* name);
 // What copying the sources into the folder that copies lists writes: each source whose copy there is
-// not the same file, its size rounded up to whole clusters of clusterBytes.
+// not the same file (every source, with copies null), its size rounded up to whole clusters of
+// clusterBytes.
 ULONGLONG BytesToCopy(const FolderListing* sources, const FolderListing* copies, ULONGLONG clusterBytes);
 // The files one by one, in name order: index from 0 to ListedFileCount - 1.
 size_t ListedFileCount(const FolderListing* listing);
